@@ -1,0 +1,226 @@
+// The measurement file scanner: a fixed buffer refilled with fread, and the count and
+// value forms of the data file read character by character.
+#include "core/data_scanner.h"
+
+#include <charconv>
+#include <cstring>
+#include <limits>
+#include <system_error>
+
+namespace {
+
+// Moves the unread bytes to the front of the buffer and reads more behind them, until at
+// least `wanted` bytes are held or the file has nothing more to give.
+void refill(DataScanner& scanner, std::size_t wanted) {
+    const std::size_t held = scanner.end - scanner.next;
+    if (held > 0 && scanner.next > 0) std::memmove(scanner.buffer, scanner.buffer + scanner.next, held);
+    scanner.next = 0;
+    scanner.end = held;
+    while (!scanner.exhausted && scanner.end < wanted) {
+        const std::size_t room = SCANNER_BUFFER_SIZE - scanner.end;
+        const std::size_t got = std::fread(scanner.buffer + scanner.end, 1, room, scanner.file);
+        scanner.end += got;
+        if (got < room) {
+            scanner.exhausted = true;
+            scanner.readFailed = std::ferror(scanner.file) != 0;
+        }
+    }
+}
+
+// White space as the C locale's isspace has it; the set is fixed, whatever locale the
+// process runs in.
+bool isWhiteSpace(int c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool isDigit(int c) { return c >= '0' && c <= '9'; }
+
+void skipWhiteSpace(DataScanner& scanner) {
+    while (isWhiteSpace(peekChar(scanner))) takeChar(scanner);
+}
+
+// Takes an optional '+' or '-'; true when it was '-'.
+bool takeSign(DataScanner& scanner) {
+    const int c = peekChar(scanner);
+    if (c != '+' && c != '-') return false;
+    takeChar(scanner);
+    return c == '-';
+}
+
+// Exponents are kept far from the int64 limits; anything this large is infinite or zero
+// for a 32-bit float anyway.
+constexpr int64_t EXPONENT_LIMIT = int64_t{1} << 40;
+
+int64_t saturatedAdd(int64_t a, int64_t b) {
+    const int64_t sum = a + b;  // both operands stay below 2^44, far from overflow
+    if (sum > EXPONENT_LIMIT) return EXPONENT_LIMIT;
+    if (sum < -EXPONENT_LIMIT) return -EXPONENT_LIMIT;
+    return sum;
+}
+
+// More significant digits than can ever decide the rounding of a 32-bit float (a float
+// midpoint has at most about 112 significant decimal digits). Digits past these only
+// matter as "something nonzero follows", kept as one extra '1'.
+constexpr int KEPT_DIGITS = 200;
+
+// A decimal number reduced to 0.DIGITS x 10^exponent, with leading zeros dropped.
+struct DecimalNumber {
+    bool negative;
+    bool anyDigit;       // at least one mantissa digit, zero or not
+    bool truncatedNonzero;
+    int kept;            // digits stored in digits[]
+    int64_t exponent;
+    char digits[KEPT_DIGITS];
+};
+
+void addDigit(DecimalNumber& number, int c, bool beforePoint) {
+    number.anyDigit = true;
+    const bool leadingZero = c == '0' && number.kept == 0 && !number.truncatedNonzero;
+    if (leadingZero) {
+        // A zero before the first significant digit scales only when it sits after the point.
+        if (!beforePoint) number.exponent = saturatedAdd(number.exponent, -1);
+        return;
+    }
+    if (beforePoint) number.exponent = saturatedAdd(number.exponent, 1);
+    if (number.kept < KEPT_DIGITS) {
+        number.digits[number.kept++] = static_cast<char>(c);
+    } else if (c != '0') {
+        number.truncatedNonzero = true;
+    }
+}
+
+// Digits with an optional '.', after the sign.
+void readMantissa(DataScanner& scanner, DecimalNumber& number) {
+    bool beforePoint = true;
+    for (int c = peekChar(scanner);; c = peekChar(scanner)) {
+        if (isDigit(c)) {
+            addDigit(number, c, beforePoint);
+        } else if (c == '.' && beforePoint) {
+            beforePoint = false;
+        } else {
+            return;
+        }
+        takeChar(scanner);
+    }
+}
+
+// After the e or E: an optional sign and at least one digit. False when no digit follows.
+bool readExponent(DataScanner& scanner, int64_t& exponent) {
+    const bool negative = takeSign(scanner);
+    if (!isDigit(peekChar(scanner))) return false;
+    int64_t value = 0;
+    for (int c = peekChar(scanner); isDigit(c); c = peekChar(scanner)) {
+        if (value < EXPONENT_LIMIT) value = value * 10 + (c - '0');
+        takeChar(scanner);
+    }
+    exponent = negative ? -value : value;
+    return true;
+}
+
+// Beyond these decimal exponents (value in [10^(e-1), 10^e)) a 32-bit float is certainly
+// infinite (above about 3.4e38) or zero (below half the smallest subnormal, 7e-46).
+constexpr int64_t OVERFLOW_EXPONENT = 39;
+constexpr int64_t UNDERFLOW_EXPONENT = -46;
+
+float toFloatMagnitude(const DecimalNumber& number) {
+    constexpr float infinity = std::numeric_limits<float>::infinity();
+    if (number.kept == 0) return 0.0f;
+    if (number.exponent > OVERFLOW_EXPONENT) return infinity;
+    if (number.exponent < UNDERFLOW_EXPONENT) return 0.0f;
+
+    // "0.DIGITS[1]eEXP": bounded, and short enough for from_chars to round exactly.
+    char text[KEPT_DIGITS + 16];
+    std::size_t length = 0;
+    text[length++] = '0';
+    text[length++] = '.';
+    std::memcpy(text + length, number.digits, static_cast<std::size_t>(number.kept));
+    length += static_cast<std::size_t>(number.kept);
+    if (number.truncatedNonzero) text[length++] = '1';
+    text[length++] = 'e';
+    const auto written = std::to_chars(text + length, text + sizeof text, number.exponent);
+    length = static_cast<std::size_t>(written.ptr - text);
+
+    float value = 0.0f;
+    const auto parsed = std::from_chars(text, text + length, value);
+    // from_chars leaves value unset when the result leaves the float range either way;
+    // the exponent tells which way.
+    if (parsed.ec == std::errc::result_out_of_range) return number.exponent > 0 ? infinity : 0.0f;
+    return value;
+}
+
+}  // namespace
+
+void startScanner(DataScanner& scanner, std::FILE* file) {
+    scanner.file = file;
+    scanner.next = 0;
+    scanner.end = 0;
+    scanner.exhausted = false;
+    scanner.readFailed = false;
+    refill(scanner, SCANNER_BUFFER_SIZE);
+}
+
+int peekChar(DataScanner& scanner) {
+    if (scanner.next >= scanner.end) {
+        refill(scanner, SCANNER_BUFFER_SIZE);
+        if (scanner.next >= scanner.end) return EOF;
+    }
+    const char c = scanner.buffer[scanner.next];
+    if (c == '\r') {
+        // Whether this CR begins a CR LF pair depends on the byte after it.
+        if (scanner.next + 1 >= scanner.end) refill(scanner, SCANNER_BUFFER_SIZE);
+        if (scanner.next + 1 < scanner.end && scanner.buffer[scanner.next + 1] == '\n') return '\n';
+    }
+    return static_cast<unsigned char>(c);
+}
+
+void takeChar(DataScanner& scanner) {
+    const bool crLf = scanner.buffer[scanner.next] == '\r' && scanner.next + 1 < scanner.end &&
+                      scanner.buffer[scanner.next + 1] == '\n';
+    scanner.next += crLf ? 2 : 1;
+}
+
+std::size_t readFirstLine(DataScanner& scanner, char* dest, std::size_t capacity) {
+    std::size_t total = 0;
+    std::size_t kept = 0;
+    for (int c = peekChar(scanner); c != EOF; c = peekChar(scanner)) {
+        takeChar(scanner);
+        ++total;
+        if (kept + 1 < capacity) dest[kept++] = static_cast<char>(c);
+        if (c == '\n') break;
+    }
+    if (total > 0 && capacity > 0) dest[kept] = '\0';
+    return total;
+}
+
+CountScan scanCount(DataScanner& scanner, int32_t maxCount) {
+    skipWhiteSpace(scanner);
+    if (peekChar(scanner) == EOF) return {ScanStatus::endOfFile, 0};
+    const bool negative = takeSign(scanner);
+    if (!isDigit(peekChar(scanner))) return {ScanStatus::notANumber, 0};
+    // Saturates just past maxCount: every larger magnitude is refused alike.
+    int64_t magnitude = 0;
+    for (int c = peekChar(scanner); isDigit(c); c = peekChar(scanner)) {
+        if (magnitude <= maxCount) magnitude = magnitude * 10 + (c - '0');
+        takeChar(scanner);
+    }
+    if (magnitude > maxCount || (negative && magnitude != 0)) return {ScanStatus::outOfRange, 0};
+    return {ScanStatus::ok, static_cast<int32_t>(magnitude)};
+}
+
+ValueScan scanValue(DataScanner& scanner) {
+    skipWhiteSpace(scanner);
+    if (peekChar(scanner) == EOF) return {ScanStatus::endOfFile, 0.0f};
+    DecimalNumber number{};
+    number.negative = takeSign(scanner);
+    readMantissa(scanner, number);
+    if (!number.anyDigit) return {ScanStatus::notANumber, 0.0f};
+    const int c = peekChar(scanner);
+    if (c == 'e' || c == 'E') {
+        takeChar(scanner);
+        int64_t exponent = 0;
+        if (!readExponent(scanner, exponent)) return {ScanStatus::notANumber, 0.0f};
+        number.exponent = saturatedAdd(number.exponent, exponent);
+    }
+    const float magnitude = toFloatMagnitude(number);
+    return {ScanStatus::ok, number.negative ? -magnitude : magnitude};
+}
