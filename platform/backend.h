@@ -2,19 +2,32 @@
 //
 // platform/common implements the Win32 semantics once (window classes and windows, the
 // message queue, update regions and WM_PAINT, accelerators, DefWindowProcA, modal loops,
-// global memory, the clipboard, the Open dialog's buffer format). A backend supplies only
-// what a person sees and does: it waits for input, shows windows, text, boxes and dialogs,
-// takes answers, holds the clipboard text and makes outside calls fail when told to.
-// The headless desktop (platform/headless) records everything as a transcript; a GTK
-// backend implements the same interface with real windows. The shell sees none of this:
-// it speaks only platform/win32.h.
+// global memory, the clipboard, the Open dialog's buffer format, the command line and the
+// current folder). A backend supplies only what a person sees and does: it waits for input
+// and hands it to platform/common/desktop.h, shows windows, text, boxes and dialogs, takes
+// their answers and holds the clipboard text. The headless desktop (platform/headless)
+// records everything as a transcript; the GTK desktop (platform/gtk) shows real windows.
+// The shell sees none of this: it speaks only platform/win32.h.
+//
+// Painting. Common decides when a window paints (its update region, WM_PAINT, BeginPaint)
+// and tells the backend what the program draws: paintBegun (the update region's bounding
+// rectangle, and whether it is erased to the class background first), textDrawn for each
+// TextOutA, paintEnded. A backend that can only draw inside a toolkit callback (GTK's
+// "draw" signal) keeps a display list per window: each paint is recorded, clipped to its
+// update rectangle, over what earlier paints left; a paint that covers the whole client
+// area replaces the list. The toolkit's draw handler replays the list, so an uncovered
+// part of the window shows what the program last painted there, as a composited Windows
+// desktop shows a window's redirected surface without a new WM_PAINT.
+//
+// Text is given as the program wrote it: 8-bit bytes. qv::displayText (desktop.h) turns
+// it into UTF-8 for a toolkit (a byte that is not UTF-8 shows as its Latin-1 character).
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/common/resource_tables.h"
+#include "platform/resource_tables.h"
 #include "platform/win32.h"
 
 namespace qv {
@@ -29,36 +42,68 @@ struct WindowFacts {
     RECT windowRect;  // outer rectangle, screen pixels
     RECT clientRect;  // client area, client coordinates
     int menuId;       // resource number of the menu bar, 0 for none
+    const rc::Menu* menu;            // its items, null for none
+    const rc::IconGroup* largeIcon;  // the class icons, null for none
+    const rc::IconGroup* smallIcon;
+    bool placedByDesktop;  // CW_USEDEFAULT position: the desktop chooses where
+    bool sizedByDesktop;   // CW_USEDEFAULT size: the desktop's default size
 };
 
 struct MessageBoxFacts {
-    HWND owner;  // may be null
-    const char* text;
-    const char* caption;  // null: the system's default caption
-    UINT type;            // MB_* buttons and icon
+    HWND owner;             // may be null
+    const char* text;       // as the program gave it
+    const char* caption;    // as the program gave it; null: the system's default caption
+    UINT type;              // MB_* buttons and icon
+    std::string shownText;     // UTF-8, for display
+    std::string shownCaption;  // UTF-8; the default caption when the program gave none
 };
 
 // How a person answers a modal box or dialog.
 enum class ModalAnswer { OkButton, Enter, Escape, CloseBox };
 
-// Where an answer came from: queued by the person beforehand, or the desktop's default.
+// Where an answer came from: given by the person, or the desktop's default.
 struct ModalReply {
     ModalAnswer answer;
     bool byDefault;
+};
+
+// One control of a dialog, with its place converted from dialog units to pixels.
+struct ControlFacts {
+    const rc::DialogControl* control;
+    RECT pixels;            // in the dialog's client area
+    std::string shownText;  // UTF-8
+    const rc::IconGroup* icon;  // ICON controls: the picture, else null
 };
 
 struct DialogFacts {
     HWND dialog;
     HWND owner;
     const rc::DialogTemplate* layout;
+    std::string shownCaption;  // UTF-8
+    RECT pixels;               // the dialog's client area, relative to the owner's client area
+    std::vector<ControlFacts> controls;
 };
 
-// What the person chose in the Open dialog, before it is written into the caller's buffer.
+// The Open dialog's request, read from OPENFILENAMEA.
+struct OpenDialogFacts {
+    HWND owner;
+    std::string title;  // empty: the system's default title
+    struct Filter {
+        std::string description;
+        std::string pattern;  // "*.dat", or several separated by ';'
+    };
+    std::vector<Filter> filters;
+    std::string initialFolder;  // empty: the desktop chooses
+    bool multipleSelection;
+    DWORD capacity;  // nMaxFile: characters the caller's buffer holds
+    DWORD flags;     // as given, for records
+};
+
+// What the person chose in the Open dialog: full paths, in the order the dialog lists them.
 struct FileChoice {
-    enum class Kind { Cancel, Pick, Typed } kind = Kind::Cancel;
-    std::string folder;              // Pick: the folder shown; Typed: the dialog's folder
-    std::vector<std::string> names;  // Pick: the names selected; Typed: the one name typed
-    bool byDefault = false;
+    bool chosen = false;  // false: cancelled
+    std::vector<std::string> paths;
+    bool byDefault = false;  // the desktop answered for want of a person's answer
 };
 
 // What GetOpenFileNameA made of the choice.
@@ -69,16 +114,13 @@ struct FileDialogOutcome {
     std::string failure;  // why the call returned 0 other than a cancel, else empty
 };
 
-// The outside calls that a test can make fail, each on its next use.
-enum class OutsideCall { GlobalAlloc, GlobalLock, OpenClipboard, SetClipboardData, Count };
-
 class Backend {
 public:
     virtual ~Backend() = default;
 
     // --- Input: called when the thread has nothing to do (no posted message, no quit, no
     // window to paint). The backend waits for the person and turns what they do into input
-    // through the functions of platform/common/desktop.h.
+    // through the functions of platform/common/desktop.h, then returns.
     virtual void waitForInput() = 0;
 
     // --- Windows
@@ -86,8 +128,9 @@ public:
     virtual void windowShown(HWND window, int showCommand) = 0;
     virtual void windowDestroyed(HWND window) = 0;
 
-    // --- Painting and text metrics. The device context's font is fixed per backend.
-    virtual TEXTMETRICA textMetrics() = 0;
+    // --- Painting (see the top of this file) and the metrics of the font a window's
+    // device context uses.
+    virtual TEXTMETRICA textMetrics(HWND window) = 0;
     virtual void paintBegun(HWND window, const RECT& area, bool erased) = 0;
     virtual void textDrawn(HWND window, int x, int y, std::string_view text) = 0;
     virtual void paintEnded(HWND window) = 0;
@@ -96,32 +139,33 @@ public:
     // takes their time the backend keeps calling qv::pumpPendingMessages() so that the
     // owner still repaints.
     virtual ModalReply runMessageBox(const MessageBoxFacts& box) = 0;
-    virtual void messageBoxAnswered(const ModalReply& reply, int result) = 0;
     virtual void dialogShown(const DialogFacts& dialog) = 0;
     virtual ModalReply awaitDialogAnswer(HWND dialog) = 0;
-    virtual void dialogEnded(HWND dialog, INT_PTR result) = 0;
-    virtual FileChoice runOpenDialog(const OPENFILENAMEA& request) = 0;
-    virtual void openDialogAnswered(const FileChoice& choice, const FileDialogOutcome& outcome) = 0;
+    virtual void dialogEnded(HWND /*dialog*/, INT_PTR /*result*/) {}
+    virtual FileChoice runOpenDialog(const OpenDialogFacts& request) = 0;
 
-    // --- Clipboard (CF_TEXT) and sound
-    virtual void clipboardOpened(HWND owner) = 0;
-    virtual void clipboardEmptied() = 0;
-    virtual void clipboardTextSet(std::string_view blockBytes) = 0;
-    virtual void clipboardClosed() = 0;
+    // --- Clipboard (CF_TEXT): the text up to its terminator. False when the desktop's
+    // clipboard would not take it.
+    virtual bool clipboardTextSet(std::string_view text) = 0;
     virtual void beep(UINT type) = 0;
 
-    // --- The outside world
-    virtual bool outsideCallFails(OutsideCall call) = 0;  // consumes one injected failure
-    virtual void outsideCallFailed(OutsideCall call, std::string_view detail) = 0;
-    virtual std::string commandLine() = 0;
-    virtual bool currentDirectory(std::string& folder) = 0;
-    virtual bool changeDirectory(const std::string& folder) = 0;
-
-    // --- Things a careful observer notices: a program fault our layer caught (a block
-    // freed twice, a paint that validated nothing ...). Never fatal.
-    virtual void noticeFault(std::string_view what) = 0;
-    // Something worth a line in a record of the session (menu opened by a mnemonic ...).
-    virtual void note(std::string_view what) = 0;
+    // --- Notifications that only a record of the session needs.
+    virtual void messageBoxAnswered(const ModalReply& /*reply*/, int /*result*/) {}
+    virtual void openDialogAnswered(const FileChoice& /*choice*/, const FileDialogOutcome& /*outcome*/) {}
+    virtual void clipboardOpened(HWND /*owner*/) {}
+    virtual void clipboardEmptied() {}
+    virtual void clipboardClosed() {}
+    virtual void directoryChanged(const std::string& /*folder*/) {}
+    // An outside call that a test made fail (platform/common/test_seam.h).
+    virtual void outsideCallFailed(std::string_view /*call*/, std::string_view /*detail*/) {}
+    // A program fault our layer caught (a block freed twice, a paint that validated
+    // nothing ...). Never fatal.
+    virtual void noticeFault(std::string_view /*what*/) {}
+    // Something worth a line in a record of the session.
+    virtual void note(std::string_view /*what*/) {}
+    // Alt and a character that no accelerator took: the menu bar item with that mnemonic
+    // opens (barIndex counts the bar's items from 0), as a person would see it.
+    virtual void menuOpenedByKey(HWND /*window*/, const rc::MenuItem& /*item*/, int /*barIndex*/) {}
 };
 
 }  // namespace qv

@@ -67,3 +67,5 @@ void openDataFiles(HWND owner) {
         loadSelectedFile(analysisState, owner, chosenPath);
     }
 }
+
+void openNamedFiles(HWND owner, const char* arguments) { loadNamedFiles(analysisState, owner, arguments); }

@@ -1,6 +1,7 @@
 // Walking the Open dialog's multiple-selection buffer and loading each chosen file.
 #include "shell/open_selection.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -65,4 +66,59 @@ void loadSelectedFile(AnalysisState& state, MessageOwner owner, const char* path
     std::snprintf(text, sizeof text, "Cannot find file %s", path);
     showMessage(owner, text, nullptr, MessageIcon::error);
     state.dataValid = 0;
+}
+
+namespace {
+
+bool isArgumentBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Appends c to out while there is room; counts it either way.
+void put(char* out, std::size_t outCapacity, std::size_t& length, char c) {
+    if (length + 1 < outCapacity) out[length] = c;
+    ++length;
+}
+
+}  // namespace
+
+bool nextArgument(ArgumentCursor& cursor, char* out, std::size_t outCapacity) {
+    const char* p = cursor.next;
+    while (isArgumentBlank(*p)) ++p;
+    if (*p == '\0' || outCapacity == 0) {
+        cursor.next = p;
+        return false;
+    }
+    std::size_t length = 0;
+    bool quoted = false;
+    while (*p != '\0' && (quoted || !isArgumentBlank(*p))) {
+        std::size_t backslashes = 0;
+        while (*p == '\\') {
+            ++backslashes;
+            ++p;
+        }
+        if (*p != '"') {
+            for (; backslashes > 0; --backslashes) put(out, outCapacity, length, '\\');
+            if (*p != '\0' && (quoted || !isArgumentBlank(*p))) put(out, outCapacity, length, *p++);
+            continue;
+        }
+        for (std::size_t k = 0; k < backslashes / 2; ++k) put(out, outCapacity, length, '\\');
+        ++p;
+        if (backslashes % 2 == 1) {
+            put(out, outCapacity, length, '"');
+        } else if (quoted && *p == '"') {
+            put(out, outCapacity, length, '"');
+            ++p;
+        } else {
+            quoted = !quoted;
+        }
+    }
+    out[std::min(length, outCapacity - 1)] = '\0';
+    cursor.next = p;
+    return true;
+}
+
+void loadNamedFiles(AnalysisState& state, MessageOwner owner, const char* arguments) {
+    // As long as any path the kernel accepts, and one more byte to tell a longer one.
+    static char path[DATA_FILE_PATH_CAPACITY + 1];
+    ArgumentCursor cursor{arguments};
+    while (nextArgument(cursor, path, sizeof path)) loadSelectedFile(state, owner, path);
 }

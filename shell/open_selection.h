@@ -46,3 +46,21 @@ bool nextSelectedPath(SelectionCursor& cursor, char separator, char* out, std::s
 // so it is reported as the reader reports a file it cannot open ("Cannot find file %s",
 // error icon, no caption) and dataValid is cleared; the caller goes on with the next file.
 void loadSelectedFile(AnalysisState& state, MessageOwner owner, const char* path);
+
+// ---- Files named on the command line ("quorvalen a.dat b.dat", as a file manager's
+// "Open With" starts the program): loaded at start as if chosen together in the dialog.
+
+// Where the walk through WinMain's argument text stands.
+struct ArgumentCursor {
+    const char* next;  // the rest of the text, never past its terminator
+};
+
+// Copies the next argument into out, read by Windows' rules: blanks separate arguments
+// outside double quotes; 2n backslashes before a quote give n and the quote opens or
+// closes quoting, 2n+1 give n and a literal quote; other backslashes stand as written; ""
+// inside quotes is a literal quote. Returns false when no argument is left. An argument
+// longer than outCapacity - 1 is cut there (and then names no file that can be opened).
+bool nextArgument(ArgumentCursor& cursor, char* out, std::size_t outCapacity);
+
+// Loads every file named in arguments, in order, each as loadSelectedFile does.
+void loadNamedFiles(AnalysisState& state, MessageOwner owner, const char* arguments);

@@ -7,26 +7,9 @@
 #include <string_view>
 
 #include "core/regular_file.h"
+#include "platform/command_line.h"
 
 namespace {
-
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-// The program's path as Windows splits it off the command line: a leading double quote
-// runs to the closing quote (or the end), otherwise the path ends at the first blank.
-std::string_view programPath(const char* commandLine) {
-    const char* p = commandLine;
-    while (isBlank(*p)) ++p;
-    if (*p == '"') {
-        const char* start = p + 1;
-        const char* close = std::strchr(start, '"');
-        return close ? std::string_view(start, static_cast<std::size_t>(close - start))
-                     : std::string_view(start);
-    }
-    const char* end = p;
-    while (*end != '\0' && !isBlank(*end)) ++end;
-    return {p, static_cast<std::size_t>(end - p)};
-}
 
 // The path without the extension of its last component. Both "/" and "\" separate
 // folders, so a dot in a folder name never counts; a name's leading dots are part of the
@@ -48,7 +31,7 @@ constexpr std::string_view SETTINGS_EXTENSION = ".ini";
 
 bool deriveSettingsPath(const char* commandLine, char* out, std::size_t capacity) {
     if (capacity > 0) out[0] = '\0';
-    std::string_view program = programPath(commandLine);
+    std::string_view program = qv::programPart(commandLine);
     std::size_t nameStart = program.find_last_of("/\\");
     bool namesFile = nameStart == std::string_view::npos ? !program.empty()
                                                          : nameStart + 1 < program.size();

@@ -18,6 +18,7 @@ extern char className[RESOURCE_STRING_CAPACITY];    // string 109, the main wind
 extern char settingsPath[SETTINGS_PATH_CAPACITY];   // empty when none could be derived
 extern WindowPlacement windowPlacement;             // where the main window is created
 extern int placementLoaded;                         // 1 when the settings file gave all four
+extern const char* startupArguments;                // WinMain's argument text: files to load
 
 // The analysis core's message boxes: MessageBoxA with one OK button and the icon asked for.
 void showMessageBox(MessageOwner owner, const char* text, const char* caption, MessageIcon icon);
@@ -29,7 +30,8 @@ void loadSettings(const char* commandLine);
 // Registers the main window class; the caller does not look at the result.
 ATOM registerMainWindowClass(HINSTANCE instance);
 
-// Creates, shows and updates the main window; 1 on success, 0 when it cannot be created.
+// Creates, shows and updates the main window, then loads the files named in
+// startupArguments as one Open of them would; 1 on success, 0 when it cannot be created.
 int createMainWindow(HINSTANCE instance, int showCommand);
 
 // Gets and dispatches messages, with the accelerators, until the quit message;
@@ -41,6 +43,9 @@ void saveWindowPlacement(HWND window);
 
 // The Open command: the Open dialog, then each chosen file loaded in turn.
 void openDataFiles(HWND owner);
+
+// The files named on the command line, loaded in turn with the window as their owner.
+void openNamedFiles(HWND owner, const char* arguments);
 
 LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK aboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

@@ -9,6 +9,7 @@ char className[RESOURCE_STRING_CAPACITY];
 char settingsPath[SETTINGS_PATH_CAPACITY];
 WindowPlacement windowPlacement;
 int placementLoaded;
+const char* startupArguments = "";
 
 namespace {
 
@@ -66,6 +67,12 @@ int createMainWindow(HINSTANCE instance, int showCommand) {
     if (window == nullptr) return 0;
     ShowWindow(window, showCommand);
     UpdateWindow(window);
+    // Files given at start ("Open With", a script) are loaded once the window is up, so that
+    // their messages have an owner; the page is then repainted as after an Open.
+    if (startupArguments[0] != '\0') {
+        openNamedFiles(window, startupArguments);
+        InvalidateRect(window, nullptr, TRUE);
+    }
     return 1;
 }
 

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/utf8.h"
+
 namespace {
 
 // Which fields of the record mean something depends on what has been read since the reset.
@@ -85,26 +87,6 @@ bool numberText(const ReportField& field, const AnalysisState& state, std::strin
     }
     text.assign(buffer, result.ptr);
     return true;
-}
-
-// Length of the well-formed UTF-8 sequence that starts at text[at], or 0 when none does
-// (RFC 3629: no overlong forms, no surrogates, nothing past U+10FFFF).
-std::size_t utf8SequenceAt(const std::string& text, std::size_t at) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    const std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
-                               : lead >= 0xE0 && lead <= 0xEF ? 3
-                               : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                              : 0;
-    if (length == 0 || text.size() - at < length) return 0;
-    uint32_t code = lead & (0x7Fu >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-        const auto next = static_cast<unsigned char>(text[at + k]);
-        if ((next & 0xC0u) != 0x80u) return 0;
-        code = code << 6 | (next & 0x3Fu);
-    }
-    constexpr uint32_t SMALLEST[] = {0, 0, 0x80, 0x800, 0x10000};
-    const bool wellFormed = code >= SMALLEST[length] && (code < 0xD800 || code > 0xDFFF) && code <= 0x10FFFF;
-    return wellFormed ? length : 0;
 }
 
 // JSON text is UTF-8, but paths are bytes: UTF-8 sequences pass as they are, and any other

@@ -1,8 +1,11 @@
 // A person's actions turned into the messages Windows generates for them, and the
 // installation of the backend that every Win32 call goes through.
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <vector>
 
+#include "core/utf8.h"
 #include "platform/common/desktop.h"
 #include "platform/common/state.h"
 
@@ -11,8 +14,11 @@ namespace {
 
 using detail::Window;
 
-// lParam of a key typed with Alt held: repeat count 1, context code (bit 29) set.
-constexpr LPARAM ALT_KEY_LPARAM = 0x20000001;
+// lParam of a key: repeat count 1, and the context code (bit 29) when Alt is held.
+constexpr LPARAM KEY_LPARAM = 0x00000001;
+constexpr LPARAM ALT_CONTEXT = 0x20000000;
+
+LPARAM keyLParam(KeyModifiers modifiers) { return KEY_LPARAM | (modifiers.alt ? ALT_CONTEXT : 0); }
 
 // The text a menu shows: ampersands left out ("&&" shows one), no accelerator hint after a tab.
 std::string shownText(const char* text) {
@@ -64,19 +70,38 @@ const rc::MenuItem* findMenuCommand(const rc::Menu& menu, std::string_view path)
     return nullptr;
 }
 
-// The main window, when a person can act on it; otherwise why not.
-InputResult targetWindow(Window*& window, bool evenWhenDisabled = false) {
-    window = detail::findWindow(mainWindow());
+// The window a person acts on, when it can take input; otherwise why not.
+InputResult targetWindow(HWND hwnd, Window*& window, bool evenWhenDisabled = false) {
+    window = detail::findWindow(hwnd);
     if (window == nullptr) return InputResult::NoWindow;
     if (!evenWhenDisabled && !detail::enabled(*window)) return InputResult::WindowDisabled;
     return InputResult::Delivered;
 }
 
-InputResult postToMain(UINT message, WPARAM wParam, LPARAM lParam) {
+InputResult postTo(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, KeyModifiers keys = {}) {
     Window* w = nullptr;
-    InputResult r = targetWindow(w);
-    if (r == InputResult::Delivered) detail::postMessage(detail::toHwnd(w->number), message, wParam, lParam);
+    InputResult r = targetWindow(hwnd, w);
+    if (r == InputResult::Delivered) detail::postMessage(hwnd, message, wParam, lParam, keys);
     return r;
+}
+
+// Windows' quoting of one argument: quotes around it when it holds a blank or a quote (or
+// is empty), a quote escaped with a backslash, and the backslashes before a quote doubled.
+std::string quoteArgument(const std::string& arg) {
+    if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos) return arg;
+    std::string quoted = "\"";
+    std::size_t backslashes = 0;
+    for (char c : arg) {
+        if (c == '\\') {
+            ++backslashes;
+        } else {
+            if (c == '"') quoted.append(backslashes + 1, '\\');
+            backslashes = 0;
+        }
+        quoted.push_back(c);
+    }
+    quoted.append(backslashes, '\\');  // they now stand before the closing quote
+    return quoted + "\"";
 }
 
 }  // namespace
@@ -97,53 +122,103 @@ const char* describe(InputResult result) {
     return "?";
 }
 
-InputResult chooseMenuItem(std::string_view path) {
+InputResult chooseMenuItem(HWND window, std::string_view path) {
     Window* w = nullptr;
-    if (InputResult r = targetWindow(w); r != InputResult::Delivered) return r;
+    if (InputResult r = targetWindow(window, w); r != InputResult::Delivered) return r;
     const rc::Menu* menu = rc::findMenu(w->menuId);
     const rc::MenuItem* item = menu ? findMenuCommand(*menu, path) : nullptr;
     if (item == nullptr) return InputResult::NoSuchMenuItem;
-    // A menu choice arrives as a posted WM_COMMAND with 0 in the high word.
-    detail::postMessage(detail::toHwnd(w->number), WM_COMMAND, MAKEWPARAM(item->id, 0), 0);
+    return chooseMenuCommand(window, item->id);
+}
+
+// A menu choice arrives as a posted WM_COMMAND with 0 in the high word.
+InputResult chooseMenuCommand(HWND window, WORD command) {
+    return postTo(window, WM_COMMAND, MAKEWPARAM(command, 0), 0);
+}
+
+InputResult typeCharacter(HWND window, char character, KeyModifiers modifiers) {
+    return postTo(window, modifiers.alt ? WM_SYSCHAR : WM_CHAR, static_cast<unsigned char>(character),
+                  keyLParam(modifiers), modifiers);
+}
+
+InputResult pressKey(HWND window, UINT virtualKey, KeyModifiers modifiers) {
+    return postTo(window, modifiers.alt ? WM_SYSKEYDOWN : WM_KEYDOWN, virtualKey, keyLParam(modifiers), modifiers);
+}
+
+InputResult requestClose(HWND window) { return postTo(window, WM_SYSCOMMAND, SC_CLOSE, 0); }
+
+InputResult windowConfigured(HWND window, const WindowGeometry& geometry) {
+    // The desktop moves and sizes a disabled window too (a person drags it under a box).
+    Window* w = nullptr;
+    if (InputResult r = targetWindow(window, w, true); r != InputResult::Delivered) return r;
+    detail::configureWindow(*w, geometry);
     return InputResult::Delivered;
 }
 
-InputResult typeWithAlt(char character) {
-    return postToMain(WM_SYSCHAR, static_cast<unsigned char>(character), ALT_KEY_LPARAM);
-}
-
-InputResult pressAltF4() { return postToMain(WM_SYSKEYDOWN, VK_F4, ALT_KEY_LPARAM); }
-
-InputResult clickCloseBox() { return postToMain(WM_SYSCOMMAND, SC_CLOSE, 0); }
-
-InputResult resizeClient(int width, int height) {
+InputResult resizeClient(HWND window, int width, int height) {
     Window* w = nullptr;
-    if (InputResult r = targetWindow(w); r != InputResult::Delivered) return r;
+    if (InputResult r = targetWindow(window, w); r != InputResult::Delivered) return r;
     detail::resizeClientArea(*w, width, height);
     return InputResult::Delivered;
 }
 
-InputResult minimizeWindow() {
+InputResult minimizeWindow(HWND window) {
     Window* w = nullptr;
-    if (InputResult r = targetWindow(w); r != InputResult::Delivered) return r;
+    if (InputResult r = targetWindow(window, w); r != InputResult::Delivered) return r;
     detail::minimizeWindow(*w);
     return InputResult::Delivered;
 }
 
-InputResult restoreWindow() {
+InputResult restoreWindow(HWND window) {
     Window* w = nullptr;
-    if (InputResult r = targetWindow(w); r != InputResult::Delivered) return r;
+    if (InputResult r = targetWindow(window, w); r != InputResult::Delivered) return r;
     if (!w->minimized) return InputResult::NotMinimized;
     detail::restoreWindow(*w);
     return InputResult::Delivered;
 }
 
-InputResult exposeWindow() {
+InputResult exposeWindow(HWND window) {
     Window* w = nullptr;
     // Uncovering repaints a disabled window too: that is how an owner repaints under a box.
-    if (InputResult r = targetWindow(w, true); r != InputResult::Delivered) return r;
+    if (InputResult r = targetWindow(window, w, true); r != InputResult::Delivered) return r;
     detail::invalidateClient(*w, nullptr, true);
     return InputResult::Delivered;
+}
+
+std::string buildCommandLine(const std::string& programPath, const std::vector<std::string>& arguments) {
+    std::string line = "\"" + programPath + "\"";
+    for (const std::string& arg : arguments) line += " " + quoteArgument(arg);
+    return line;
+}
+
+std::string programPathOf(const char* argv0) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (argv0 != nullptr && std::strchr(argv0, '/') != nullptr) {
+        fs::path p = fs::absolute(argv0, ec).lexically_normal();
+        if (!ec) return p.string();
+    }
+    fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string(argv0 ? argv0 : "") : self.string();
+}
+
+void setCommandLine(std::string commandLine) { detail::state().commandLine = std::move(commandLine); }
+
+std::string displayText(std::string_view bytes) {
+    std::string shown;
+    shown.reserve(bytes.size());
+    for (std::size_t p = 0; p < bytes.size();) {
+        std::size_t length = utf8SequenceAt(bytes, p);
+        if (length > 0) {
+            shown.append(bytes.substr(p, length));
+            p += length;
+            continue;
+        }
+        auto latin1 = static_cast<unsigned char>(bytes[p++]);
+        shown.push_back(static_cast<char>(0xC0 | (latin1 >> 6)));
+        shown.push_back(static_cast<char>(0x80 | (latin1 & 0x3F)));
+    }
+    return shown;
 }
 
 std::string escapeBytes(std::string_view bytes) {

@@ -1,10 +1,12 @@
-// What a backend calls into our Win32 layer: installing itself, turning a person's actions
-// into the messages Windows would generate, and running pending messages while it waits.
+// What a backend calls into our Win32 layer: installing itself, the process's command
+// line, turning a person's actions into the messages Windows would generate, and running
+// pending messages while it waits.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/backend.h"
 #include "platform/win32.h"
@@ -17,6 +19,20 @@ namespace qv {
 void installBackend(Backend* backend);
 Backend& backend();
 
+// ---- The process
+
+// The command line as a desktop's shell builds it: the program's full path in double
+// quotes, then each argument, quoted (with Windows' escapes) when it holds a blank or a
+// quote. programPath is as started, without links resolved: a copy or link in another
+// folder is a program in that folder, with its settings there.
+std::string buildCommandLine(const std::string& programPath, const std::vector<std::string>& arguments);
+// The full path of the running program, as started (argv[0]), else /proc/self/exe.
+std::string programPathOf(const char* argv0);
+// What GetCommandLineA gives from now on (platform/command_line.h splits it).
+void setCommandLine(std::string commandLine);
+
+// ---- A person's actions
+
 // Why a person's action had no effect.
 enum class InputResult { Delivered, NoWindow, WindowDisabled, NoSuchMenuItem, NotMinimized };
 const char* describe(InputResult result);
@@ -24,28 +40,55 @@ const char* describe(InputResult result);
 // The window a person is working with: the newest top-level window still alive.
 HWND mainWindow();
 
-// Choosing a menu item by the texts the menu shows, ampersands left out ("File/Open...").
-// Posts WM_COMMAND with the item's number and 0 in the high word.
-InputResult chooseMenuItem(std::string_view path);
-// Typing a character with Alt held: WM_SYSCHAR, which the message loop's accelerator
-// table sees first. "F4" is Alt+F4: WM_SYSKEYDOWN VK_F4, which DefWindowProcA turns into
-// WM_SYSCOMMAND SC_CLOSE.
-InputResult typeWithAlt(char character);
-InputResult pressAltF4();
-// The caption's close box: WM_SYSCOMMAND SC_CLOSE.
-InputResult clickCloseBox();
-// The client area becomes width x height (WM_SIZE SIZE_RESTORED); the class styles decide
-// what is repainted.
-InputResult resizeClient(int width, int height);
-InputResult minimizeWindow();
-InputResult restoreWindow();
+// The modifier keys held with a key (GetKeyState sees them while its message is handled).
+struct KeyModifiers {
+    bool shift = false;
+    bool control = false;
+    bool alt = false;
+};
+
+// Choosing a menu item: by the texts the menu shows, ampersands left out ("File/Open..."),
+// or by its command number. Posts WM_COMMAND with the item's number and 0 in the high word.
+InputResult chooseMenuItem(HWND window, std::string_view path);
+InputResult chooseMenuCommand(HWND window, WORD command);
+// A typed character: WM_CHAR, or WM_SYSCHAR with Alt held, which the message loop's
+// accelerator table sees first.
+InputResult typeCharacter(HWND window, char character, KeyModifiers modifiers);
+// A key that types no character: WM_KEYDOWN, or WM_SYSKEYDOWN with Alt held (Alt+F4 asks
+// the window to close through DefWindowProcA).
+InputResult pressKey(HWND window, UINT virtualKey, KeyModifiers modifiers);
+// The caption's close box, or the window manager's close request: WM_SYSCOMMAND SC_CLOSE.
+InputResult requestClose(HWND window);
+
+// The desktop moved, resized, maximised, minimised or restored the window: its outer
+// rectangle and client size as they now are. WM_SIZE follows a change of size or state;
+// the class styles decide what is repainted.
+enum class SizeState { Restored, Minimized, Maximized };
+struct WindowGeometry {
+    RECT outer;  // screen pixels, decorations included
+    LONG clientWidth;
+    LONG clientHeight;
+    SizeState state;
+};
+InputResult windowConfigured(HWND window, const WindowGeometry& geometry);
+
+// For a desktop of fixed decorations (the headless one): the client area becomes
+// width x height (WM_SIZE SIZE_RESTORED); minimise; restore the size before minimising.
+InputResult resizeClient(HWND window, int width, int height);
+InputResult minimizeWindow(HWND window);
+InputResult restoreWindow(HWND window);
 // Another window stopped covering ours: the whole client area needs painting and erasing.
-InputResult exposeWindow();
+InputResult exposeWindow(HWND window);
 
 // Runs posted messages and paints until nothing is left (a quit message stays queued).
 // Modal loops and backends call it while a person is deciding.
 void pumpPendingMessages();
 bool quitPosted();
+
+// ---- For showing things
+
+// 8-bit text as UTF-8: valid UTF-8 sequences stay, any other byte is its Latin-1 character.
+std::string displayText(std::string_view bytes);
 
 // Global memory blocks the program has allocated and not freed (the clipboard's own block
 // excluded), with their total size.

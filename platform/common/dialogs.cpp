@@ -2,6 +2,9 @@
 // and the Open dialog's result written into the caller's buffer exactly as Win32 does.
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+
+#include <unistd.h>
 
 #include "platform/common/desktop.h"
 #include "platform/common/state.h"
@@ -10,6 +13,9 @@ namespace qv::detail {
 namespace {
 
 constexpr WORD BN_CLICKED = 0;
+
+// The caption a message box shows when the program gives none.
+constexpr char DEFAULT_MESSAGE_BOX_CAPTION[] = "Error";
 
 // The result a message box gives for each answer: Esc and the close box count as Cancel
 // only when the box has a Cancel button; a lone OK button takes every answer.
@@ -92,11 +98,6 @@ HWND createDialogWindow(const rc::DialogTemplate& layout, HWND owner, DLGPROC pr
 
 // ---- the Open dialog's buffer
 
-std::string joinPath(const std::string& folder, const std::string& name) {
-    if (folder.empty() || name.starts_with('/')) return name;
-    return folder.ends_with('/') ? folder + name : folder + "/" + name;
-}
-
 std::string folderOf(const std::string& path) {
     std::size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
@@ -160,23 +161,93 @@ FileDialogOutcome writeSeveralFiles(OPENFILENAMEA& ofn, const std::string& folde
     return {TRUE, std::string_view(ofn.lpstrFile, needed), ofn.nFileOffset, {}};
 }
 
-std::string trimmedFolder(std::string folder) {
-    while (folder.size() > 1 && folder.ends_with('/')) folder.pop_back();
+// The deepest folder that holds every path. A desktop's chooser can select across folders
+// (recent files, a search); the buffer has one folder, so the names are written relative
+// to it ("sub/a.dat"), and folder + separator + name is each file's full path again.
+bool insideFolder(const std::string& path, const std::string& folder) {
+    if (folder == "/") return path.starts_with('/');
+    return path.size() > folder.size() && path.starts_with(folder) && path[folder.size()] == '/';
+}
+
+std::string commonFolder(const std::vector<std::string>& paths) {
+    std::string folder = folderOf(paths.front());
+    for (const std::string& path : paths)
+        while (!insideFolder(path, folder) && folder != "/" && folder != ".") folder = folderOf(folder);
     return folder;
 }
 
+std::vector<std::string> namesIn(const std::string& folder, const std::vector<std::string>& paths) {
+    std::vector<std::string> names;
+    std::size_t skip = folder == "/" ? 1 : folder.size() + 1;
+    for (const std::string& path : paths) names.push_back(path.substr(skip));
+    return names;
+}
+
 FileDialogOutcome writeChoice(OPENFILENAMEA& ofn, const FileChoice& choice, std::string& chosenFolder) {
-    if (choice.kind == FileChoice::Kind::Cancel || choice.names.empty()) return {FALSE, {}, 0, {}};
-    std::string folder = trimmedFolder(choice.folder);
-    if (choice.names.size() == 1) {
-        std::string path = joinPath(folder, choice.names.front());
-        chosenFolder = folderOf(path);
-        return writeOneFile(ofn, path);
+    if (!choice.chosen || choice.paths.empty()) return {FALSE, {}, 0, {}};
+    if (choice.paths.size() == 1) {
+        chosenFolder = folderOf(choice.paths.front());
+        return writeOneFile(ofn, choice.paths.front());
     }
     if (!(ofn.Flags & OFN_ALLOWMULTISELECT))
         return {FALSE, {}, 0, "several files chosen but the dialog allows only one"};
-    chosenFolder = folder;
-    return writeSeveralFiles(ofn, folder, choice.names);
+    chosenFolder = commonFolder(choice.paths);
+    return writeSeveralFiles(ofn, chosenFolder, namesIn(chosenFolder, choice.paths));
+}
+
+std::vector<OpenDialogFacts::Filter> filtersOf(LPCSTR filter) {
+    std::vector<OpenDialogFacts::Filter> filters;
+    if (filter == nullptr) return filters;
+    // Pairs of description and pattern; an empty description ends the list.
+    for (const char* p = filter; *p != '\0';) {
+        const char* pattern = p + std::strlen(p) + 1;
+        filters.push_back({displayText(p), displayText(pattern)});
+        if (*pattern == '\0') break;
+        p = pattern + std::strlen(pattern) + 1;
+    }
+    return filters;
+}
+
+OpenDialogFacts openDialogFacts(const OPENFILENAMEA& ofn) {
+    return OpenDialogFacts{ofn.hwndOwner,
+                           ofn.lpstrTitle ? displayText(ofn.lpstrTitle) : std::string(),
+                           filtersOf(ofn.lpstrFilter),
+                           ofn.lpstrInitialDir ? std::string(ofn.lpstrInitialDir) : std::string(),
+                           (ofn.Flags & OFN_ALLOWMULTISELECT) != 0,
+                           ofn.nMaxFile,
+                           ofn.Flags};
+}
+
+// Without OFN_NOCHANGEDIR the dialog leaves the process in the chosen files' folder.
+void changeDirectory(const std::string& folder) {
+    std::error_code ec;
+    std::filesystem::path before = std::filesystem::current_path(ec);
+    if (chdir(folder.c_str()) != 0) return;
+    if (std::filesystem::current_path(ec) != before) qv::backend().directoryChanged(folder);
+}
+
+// Dialog units to pixels from the dialog font's base units, rounded as MulDiv rounds.
+LONG dialogUnits(int units, LONG base, int perBase) {
+    long long scaled = static_cast<long long>(units) * base;
+    return static_cast<LONG>((scaled >= 0 ? scaled + perBase / 2 : scaled - perBase / 2) / perBase);
+}
+
+RECT dialogRect(int x, int y, int cx, int cy, const TEXTMETRICA& font) {
+    LONG left = dialogUnits(x, font.tmAveCharWidth, 4);
+    LONG top = dialogUnits(y, font.tmHeight, 8);
+    return {left, top, left + dialogUnits(cx, font.tmAveCharWidth, 4), top + dialogUnits(cy, font.tmHeight, 8)};
+}
+
+DialogFacts dialogFacts(HWND dialog, HWND owner, const rc::DialogTemplate& layout) {
+    TEXTMETRICA font = qv::backend().textMetrics(dialog);
+    DialogFacts facts{dialog, owner, &layout, displayText(layout.caption),
+                      dialogRect(layout.x, layout.y, layout.cx, layout.cy, font), {}};
+    for (int i = 0; i < layout.controlCount; ++i) {
+        const rc::DialogControl& c = layout.controls[i];
+        facts.controls.push_back(ControlFacts{&c, dialogRect(c.x, c.y, c.cx, c.cy, font), displayText(c.text),
+                                              c.iconId ? rc::findIcon(static_cast<WORD>(c.iconId)) : nullptr});
+    }
+    return facts;
 }
 
 }  // namespace
@@ -186,7 +257,10 @@ using namespace qv::detail;
 
 int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
     disable(hWnd);
-    qv::ModalReply reply = qv::backend().runMessageBox(qv::MessageBoxFacts{hWnd, lpText ? lpText : "", lpCaption, uType});
+    const char* text = lpText ? lpText : "";
+    qv::ModalReply reply = qv::backend().runMessageBox(
+        qv::MessageBoxFacts{hWnd, text, lpCaption, uType, qv::displayText(text),
+                            qv::displayText(lpCaption ? lpCaption : DEFAULT_MESSAGE_BOX_CAPTION)});
     int result = messageBoxResult(uType, reply.answer);
     qv::backend().messageBoxAnswered(reply, result);
     enable(hWnd);
@@ -201,7 +275,7 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE, LPCSTR lpTemplateName, HWND hWndParent
     if (hWndParent != nullptr && findWindow(hWndParent) == nullptr) return 0;
     HWND dialog = createDialogWindow(*layout, hWndParent, lpDialogFunc);
     disable(hWndParent);
-    qv::backend().dialogShown(qv::DialogFacts{dialog, hWndParent, layout});
+    qv::backend().dialogShown(dialogFacts(dialog, hWndParent, *layout));
     sendMessage(dialog, WM_INITDIALOG, 0, dwInitParam);
     // The dialog's own modal loop: messages for every window of the thread are dispatched
     // (the owner still repaints), but without the program's accelerator table.
@@ -241,12 +315,11 @@ BOOL WINAPI GetOpenFileNameA(LPOPENFILENAMEA lpofn) {
         return FALSE;
     }
     disable(lpofn->hwndOwner);
-    qv::FileChoice choice = qv::backend().runOpenDialog(*lpofn);
+    qv::FileChoice choice = qv::backend().runOpenDialog(openDialogFacts(*lpofn));
     std::string chosenFolder;
     qv::FileDialogOutcome outcome = writeChoice(*lpofn, choice, chosenFolder);
-    // Without OFN_NOCHANGEDIR the dialog leaves the process in the chosen files' folder.
     qv::backend().openDialogAnswered(choice, outcome);
-    if (outcome.result && !(lpofn->Flags & OFN_NOCHANGEDIR)) qv::backend().changeDirectory(chosenFolder);
+    if (outcome.result && !(lpofn->Flags & OFN_NOCHANGEDIR)) changeDirectory(chosenFolder);
     enable(lpofn->hwndOwner);
     return outcome.result;
 }

@@ -28,10 +28,24 @@ void dropClipboardText() {
     clip.text = nullptr;
 }
 
+// A failure a test asked for (test_seam.h) takes effect here, once.
 bool injectedFailure(qv::OutsideCall call, const std::string& detail) {
-    if (!qv::backend().outsideCallFails(call)) return false;
-    qv::backend().outsideCallFailed(call, detail);
+    int& pending = state().failures[static_cast<std::size_t>(call)];
+    if (pending == 0) return false;
+    --pending;
+    qv::backend().outsideCallFailed(qv::OUTSIDE_CALL_NAMES[static_cast<std::size_t>(call)], detail);
     return true;
+}
+
+// CF_TEXT ends at its first NUL; a block without one is a program fault, shown whole.
+std::string_view textOfBlock(const Block& b) {
+    std::string_view bytes(reinterpret_cast<const char*>(b.bytes.data()), b.bytes.size());
+    std::size_t end = bytes.find('\0');
+    if (end == std::string_view::npos) {
+        qv::backend().noticeFault("SetClipboardData: the CF_TEXT block has no terminator");
+        return bytes;
+    }
+    return bytes.substr(0, end);
 }
 
 std::string handleText(HGLOBAL h) {
@@ -138,11 +152,12 @@ HANDLE WINAPI SetClipboardData(UINT uFormat, HANDLE hMem) {
         qv::backend().noticeFault("SetClipboardData needs CF_TEXT and a live GMEM_MOVEABLE block");
         return nullptr;
     }
+    // The desktop's clipboard may refuse the text (another program holds the selection):
+    // then the call fails and the block stays the program's to free.
+    if (!qv::backend().clipboardTextSet(textOfBlock(*b))) return nullptr;
     if (clip.text != hMem) dropClipboardText();
     b->ownedByClipboard = true;
     clip.text = hMem;
-    qv::backend().clipboardTextSet(
-        std::string_view(reinterpret_cast<const char*>(b->bytes.data()), b->bytes.size()));
     return hMem;
 }
 
@@ -161,6 +176,10 @@ BOOL WINAPI MessageBeep(UINT uType) {
 }
 
 namespace qv {
+
+void failNextCall(OutsideCall call) { ++detail::state().failures[static_cast<std::size_t>(call)]; }
+
+int pendingFailures(OutsideCall call) { return detail::state().failures[static_cast<std::size_t>(call)]; }
 
 BlockCount unfreedBlocks() {
     BlockCount count{0, 0};

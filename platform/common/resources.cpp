@@ -1,7 +1,11 @@
 // Resources from the generated tables (strings, icons, cursors, accelerators), accelerator
 // translation, and the process facts the kernel gives: command line and current folder.
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <string>
+
+#include <unistd.h>
 
 #include "platform/common/desktop.h"
 #include "platform/common/state.h"
@@ -51,20 +55,25 @@ const qv::rc::AccelTable* accelTableOf(HACCEL handle) {
     return qv::rc::findAccelTable(static_cast<WORD>(value - HACCEL_BASE));
 }
 
-// Character entries (no FVIRTKEY) match WM_CHAR, or WM_SYSCHAR when they carry FALT;
-// virtual-key entries match key-downs. Our desktop has no Shift or Ctrl, so entries that
-// need them never match.
-bool matches(const qv::rc::AccelEntry& e, const MSG& msg) {
+// Character entries (no FVIRTKEY) match the character typed: WM_CHAR, or WM_SYSCHAR when
+// they carry FALT; Shift and Ctrl are part of the character itself and not looked at.
+// Virtual-key entries match key-downs with exactly the Shift, Ctrl and Alt state they name.
+}  // namespace
+
+bool qv::detail::acceleratorMatches(const qv::rc::AccelEntry& e, const MSG& msg, const qv::KeyModifiers& keys) {
     bool alt = (msg.lParam & ALT_CONTEXT) != 0;
     bool wantsAlt = (e.fVirt & FALT) != 0;
-    if (e.fVirt & (FSHIFT | FCONTROL)) return false;
+    if (alt != wantsAlt) return false;
     if (!(e.fVirt & FVIRTKEY)) {
-        bool charMessage = msg.message == WM_CHAR || msg.message == WM_SYSCHAR;
-        return charMessage && msg.wParam == e.key && alt == wantsAlt && (msg.message == WM_SYSCHAR) == wantsAlt;
+        UINT charMessage = wantsAlt ? WM_SYSCHAR : WM_CHAR;
+        return msg.message == charMessage && msg.wParam == e.key;
     }
     bool keyMessage = msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN;
-    return keyMessage && msg.wParam == e.key && alt == wantsAlt;
+    return keyMessage && msg.wParam == e.key && keys.shift == ((e.fVirt & FSHIFT) != 0) &&
+           keys.control == ((e.fVirt & FCONTROL) != 0);
 }
+
+namespace {
 
 }  // namespace
 
@@ -108,7 +117,7 @@ int WINAPI TranslateAcceleratorA(HWND hWnd, HACCEL hAccTable, LPMSG lpMsg) {
     if (table == nullptr || lpMsg == nullptr || w == nullptr) return 0;
     for (int i = 0; i < table->count; ++i) {
         const qv::rc::AccelEntry& e = table->entries[i];
-        if (!matches(e, *lpMsg)) continue;
+        if (!acceleratorMatches(e, *lpMsg, state().keys)) continue;
         // A disabled window swallows the key without a command.
         if (enabled(*w)) sendMessage(hWnd, WM_COMMAND, MAKEWPARAM(e.cmd, 1), 0);
         return 1;
@@ -116,21 +125,28 @@ int WINAPI TranslateAcceleratorA(HWND hWnd, HACCEL hAccTable, LPMSG lpMsg) {
     return 0;
 }
 
-LPSTR WINAPI GetCommandLineA() {
-    State& st = state();
-    if (!st.commandLineRead) {
-        st.commandLine = qv::backend().commandLine();
-        st.commandLineRead = true;
-    }
-    return st.commandLine.data();
-}
+LPSTR WINAPI GetCommandLineA() { return state().commandLine.data(); }
 
 DWORD WINAPI GetCurrentDirectoryA(DWORD nBufferLength, LPSTR lpBuffer) {
-    std::string folder;
-    if (!qv::backend().currentDirectory(folder) || folder.size() >= 0xFFFFFFFFu) return 0;
+    std::string folder(256, '\0');
+    while (getcwd(folder.data(), folder.size()) == nullptr) {
+        if (errno != ERANGE || folder.size() >= (std::size_t{1} << 20)) return 0;
+        folder.resize(folder.size() * 2);
+    }
+    folder.resize(std::strlen(folder.c_str()));
     auto length = static_cast<DWORD>(folder.size());
     // Too small a buffer: nothing is written and the size needed, terminator included, returned.
     if (lpBuffer == nullptr || nBufferLength <= length) return length + 1;
     std::memcpy(lpBuffer, folder.c_str(), folder.size() + 1);
     return length;
 }
+
+namespace qv::detail {
+
+WORD iconGroupOf(HICON icon) {
+    auto value = reinterpret_cast<std::uintptr_t>(icon);
+    if (value <= HICON_BASE || value >= SYSTEM_ICON_BASE) return 0;
+    return static_cast<WORD>(value - HICON_BASE);
+}
+
+}  // namespace qv::detail

@@ -2,13 +2,16 @@
 // message queue, global memory and the clipboard. Internal to platform/common.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <string>
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/common/resource_tables.h"
+#include "platform/common/desktop.h"
+#include "platform/common/test_seam.h"
+#include "platform/resource_tables.h"
 #include "platform/win32.h"
 
 namespace qv::detail {
@@ -20,6 +23,8 @@ struct WindowClass {
     WNDPROC proc;
     HBRUSH background;
     WORD menuId;  // 0 for none
+    WORD iconId;  // the program's icon groups, 0 for none
+    WORD smallIconId;
 };
 
 struct Window {
@@ -35,6 +40,8 @@ struct Window {
     HBRUSH background = nullptr;
     HWND owner = nullptr;
     WORD menuId = 0;
+    WORD iconId = 0;
+    WORD smallIconId = 0;
     RECT windowRect{};    // outer rectangle in screen pixels
     RECT restoredRect{};  // the outer rectangle to return to after a minimize
     LONG clientWidth = 0;
@@ -69,18 +76,25 @@ struct Clipboard {
     HGLOBAL text = nullptr;
 };
 
+// A posted message and the modifier keys held when it was generated.
+struct PostedMessage {
+    MSG msg;
+    KeyModifiers keys;
+};
+
 struct State {
     Backend* backend = nullptr;
     std::vector<WindowClass> classes;
     std::deque<Window> windows;  // index = number - 1; a deque keeps references stable
-    std::deque<MSG> posted;
+    std::deque<PostedMessage> posted;
+    KeyModifiers keys;  // held with the message being handled (GetKeyState's view)
     bool quitPosted = false;
     int quitCode = 0;
     DWORD clock = 0;  // MSG.time: a counter, so records stay deterministic
     std::vector<Block> blocks;
     Clipboard clipboard;
     std::string commandLine;
-    bool commandLineRead = false;
+    std::array<int, static_cast<std::size_t>(OutsideCall::Count)> failures{};
 };
 
 State& state();
@@ -100,7 +114,7 @@ inline WORD resourceNumber(LPCSTR name) {
 }
 
 LRESULT sendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-void postMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+void postMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, KeyModifiers keys = {});
 void invalidateClient(Window& window, const RECT* area, bool erase);
 bool hasUpdate(const Window& window);
 void disable(HWND hwnd);
@@ -116,5 +130,12 @@ void clientFromOuter(Window& window);
 void resizeClientArea(Window& window, LONG width, LONG height);
 void minimizeWindow(Window& window);
 void restoreWindow(Window& window);
+void configureWindow(Window& window, const WindowGeometry& geometry);
+
+// Whether a key message, with the modifiers held, is the accelerator entry's key.
+bool acceleratorMatches(const rc::AccelEntry& entry, const MSG& msg, const KeyModifiers& keys);
+
+// The resource number of a program icon's handle; 0 for a system icon or no icon.
+WORD iconGroupOf(HICON icon);
 
 }  // namespace qv::detail

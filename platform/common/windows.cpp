@@ -61,10 +61,12 @@ Window* windowNeedingPaint() {
     return nullptr;
 }
 
+// The next posted message; the keys held with it become the keys held now.
 bool takePosted(MSG& msg) {
     State& st = state();
     if (st.posted.empty()) return false;
-    msg = st.posted.front();
+    msg = st.posted.front().msg;
+    st.keys = st.posted.front().keys;
     st.posted.pop_front();
     return true;
 }
@@ -145,23 +147,28 @@ bool hasMnemonic(const char* text, char key) {
 }
 
 void keyMenu(Window& w, char key) {
-    std::string name = qv::windowName(toHwnd(w.number));
+    HWND hwnd = toHwnd(w.number);
     if (key == ' ') {
-        qv::backend().note("system menu of " + name + " opened by Alt+space and closed again");
+        qv::backend().note("system menu of " + qv::windowName(hwnd) + " opened by Alt+space and closed again");
         return;
     }
     if (const rc::Menu* menu = rc::findMenu(w.menuId)) {
+        int barIndex = 0;
         for (int i = 0; i < menu->count; ++i) {
             const rc::MenuItem& item = menu->items[i];
-            if (item.level == 0 && hasMnemonic(item.text, key)) {
-                qv::backend().note(std::string("menu \"") + item.text + "\" of " + name +
-                                   " opened by its mnemonic and closed again without a choice");
+            if (item.level != 0) continue;
+            if (hasMnemonic(item.text, key)) {
+                qv::backend().menuOpenedByKey(hwnd, item, barIndex);
                 return;
             }
+            ++barIndex;
         }
     }
     MessageBeep(MB_OK);
 }
+
+// The class's icon handles as the resource numbers of the program's icon groups.
+WORD iconIdOf(HICON icon) { return iconGroupOf(icon); }
 
 }  // namespace
 
@@ -200,9 +207,9 @@ LRESULT sendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return w->proc(hwnd, message, wParam, lParam);
 }
 
-void postMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+void postMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, qv::KeyModifiers keys) {
     State& st = state();
-    st.posted.push_back(MSG{hwnd, message, wParam, lParam, ++st.clock, POINT{0, 0}});
+    st.posted.push_back(PostedMessage{MSG{hwnd, message, wParam, lParam, ++st.clock, POINT{0, 0}}, keys});
 }
 
 bool hasUpdate(const Window& window) { return !isEmpty(window.update); }
@@ -265,6 +272,36 @@ void resizeClientArea(Window& w, LONG width, LONG height) {
 void minimizeWindow(Window& w) { minimize(w); }
 void restoreWindow(Window& w) { restore(w); }
 
+// What a real desktop reports after it moved, sized, minimised or restored a window.
+void configureWindow(Window& w, const qv::WindowGeometry& g) {
+    if (g.state == qv::SizeState::Minimized) {
+        if (!w.minimized) minimize(w);
+        w.windowRect = g.outer;
+        return;
+    }
+    bool wasMinimized = w.minimized;
+    LONG oldWidth = w.clientWidth;
+    LONG oldHeight = w.clientHeight;
+    w.minimized = false;
+    w.windowRect = g.outer;
+    w.clientWidth = std::max<LONG>(0, g.clientWidth);
+    w.clientHeight = std::max<LONG>(0, g.clientHeight);
+    bool resized = w.clientWidth != oldWidth || w.clientHeight != oldHeight;
+    if (!wasMinimized && !resized) return;  // moved only: nothing to repaint
+    bool redrawAll = wasMinimized || (w.clientWidth != oldWidth && (w.classStyle & CS_HREDRAW)) ||
+                     (w.clientHeight != oldHeight && (w.classStyle & CS_VREDRAW));
+    if (redrawAll) {
+        invalidateClient(w, nullptr, true);
+    } else {
+        RECT right{oldWidth, 0, w.clientWidth, w.clientHeight};
+        RECT below{0, oldHeight, w.clientWidth, w.clientHeight};
+        invalidateClient(w, &right, true);
+        invalidateClient(w, &below, true);
+    }
+    WPARAM kind = g.state == qv::SizeState::Maximized ? SIZE_MAXIMIZED : SIZE_RESTORED;
+    sendMessage(toHwnd(w.number), WM_SIZE, kind, MAKELPARAM(w.clientWidth, w.clientHeight));
+}
+
 }  // namespace qv::detail
 
 using namespace qv::detail;
@@ -278,8 +315,9 @@ ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* wc) {
         return 0;
     State& st = state();
     auto atom = static_cast<ATOM>(FIRST_ATOM + st.classes.size());
-    st.classes.push_back(WindowClass{wc->lpszClassName, atom, wc->style, wc->lpfnWndProc,
-                                     wc->hbrBackground, menuIdOf(wc->lpszMenuName)});
+    st.classes.push_back(WindowClass{wc->lpszClassName, atom, wc->style, wc->lpfnWndProc, wc->hbrBackground,
+                                     menuIdOf(wc->lpszMenuName), iconIdOf(wc->hIcon),
+                                     iconIdOf(wc->hIconSm ? wc->hIconSm : wc->hIcon)});
     return atom;
 }
 
@@ -301,15 +339,18 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
     w.owner = hWndParent;
     // A top-level window without a menu of its own gets its class's menu.
     w.menuId = hMenu == nullptr ? cls->menuId : 0;
+    w.iconId = cls->iconId;
+    w.smallIconId = cls->smallIconId;
     placeWindow(w, X, Y, nWidth, nHeight);
     st.windows.push_back(w);
     HWND hwnd = toHwnd(w.number);
     Window& created = st.windows.back();
     qv::backend().windowCreated(qv::WindowFacts{hwnd, created.number, created.className.c_str(),
-                                                created.title.c_str(), created.style,
-                                                created.windowRect,
+                                                created.title.c_str(), created.style, created.windowRect,
                                                 RECT{0, 0, created.clientWidth, created.clientHeight},
-                                                created.menuId});
+                                                created.menuId, qv::rc::findMenu(created.menuId),
+                                                qv::rc::findIcon(created.iconId), qv::rc::findIcon(created.smallIconId),
+                                                X == CW_USEDEFAULT, nWidth == CW_USEDEFAULT});
     CREATESTRUCTA cs{lpParam,           hInstance,  hMenu, hWndParent, nHeight, nWidth, Y, X,
                      static_cast<LONG>(dwStyle), lpWindowName, lpClassName, dwExStyle};
     if (sendMessage(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
@@ -372,7 +413,7 @@ BOOL WINAPI DestroyWindow(HWND hWnd) {
     w = findWindow(hWnd);
     w->alive = false;
     State& st = state();
-    std::erase_if(st.posted, [hWnd](const MSG& m) { return m.hwnd == hWnd; });
+    std::erase_if(st.posted, [hWnd](const PostedMessage& m) { return m.msg.hwnd == hWnd; });
     if (st.clipboard.owner == hWnd) st.clipboard.owner = nullptr;
     if (!w->isDialog) qv::backend().windowDestroyed(hWnd);
     return TRUE;
@@ -523,7 +564,7 @@ BOOL WINAPI TextOutA(HDC hdc, int x, int y, LPCSTR lpString, int c) {
 
 BOOL WINAPI GetTextMetricsA(HDC hdc, TEXTMETRICA* lptm) {
     if (windowOfDc(hdc) == nullptr || lptm == nullptr) return FALSE;
-    *lptm = qv::backend().textMetrics();
+    *lptm = qv::backend().textMetrics(toHwnd(windowOfDc(hdc)->number));
     return TRUE;
 }
 

@@ -10,22 +10,19 @@
 #include <ostream>
 #include <sstream>
 
+#include <sys/stat.h>
+
 #include "platform/common/desktop.h"
+#include "platform/common/test_seam.h"
 
 namespace qv::headless {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Text metrics of the desktop's one font: 8 x 16 pixel cells.
-constexpr LONG CHAR_WIDTH = 8;
-constexpr LONG LINE_HEIGHT = 16;
 // File contents are shown in the transcript up to this size.
 constexpr std::uintmax_t SHOWN_FILE_BYTES = 512;
-constexpr std::uintmax_t COMPARED_FILE_BYTES = 1 << 16;
 
-const char* const OUTSIDE_CALL_NAMES[] = {"GlobalAlloc", "GlobalLock", "OpenClipboard", "SetClipboardData"};
-static_assert(std::size(OUTSIDE_CALL_NAMES) == static_cast<std::size_t>(OutsideCall::Count));
 
 struct Named {
     int value;
@@ -135,15 +132,23 @@ std::string normalFolder(const std::string& folder) {
     return normal;
 }
 
-std::string openDialogFilter(LPCSTR filter) {
-    if (filter == nullptr) return "(none)";
+std::string openDialogFilter(const std::vector<OpenDialogFacts::Filter>& filters) {
+    if (filters.empty()) return "(none)";
     std::string text;
-    // Pairs of description and pattern, the list ended by an empty string.
-    for (const char* p = filter; *p != '\0';) {
-        text += (text.empty() ? "" : " ") + inQuotes(p);
-        p += std::strlen(p) + 1;
+    for (const OpenDialogFacts::Filter& f : filters) {
+        text += (text.empty() ? "" : " ") + inQuotes(f.description);
+        if (!f.pattern.empty()) text += " " + inQuotes(f.pattern);
     }
-    return text.empty() ? "(empty)" : text;
+    return text;
+}
+
+long long nanoseconds(const timespec& t) { return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec; }
+
+std::string contentOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
 }
 
 }  // namespace
@@ -157,21 +162,17 @@ void FileWatch::watch(const std::string& folder) {
     if (!folders_.contains(key)) folders_[key] = scan(key);
 }
 
+// Names, sizes and times only: a folder of a thousand data files costs a directory read and
+// a thousand stat calls, and content is read only for a file that changed.
 FileWatch::Snapshot FileWatch::scan(const std::string& folder) {
     Snapshot snap;
     std::error_code ec;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
-        std::error_code fileEc;
-        if (!entry.is_regular_file(fileEc)) continue;
-        Seen seen{entry.last_write_time(fileEc).time_since_epoch().count(),
-                  static_cast<long long>(entry.file_size(fileEc)), {}};
-        if (static_cast<std::uintmax_t>(seen.size) <= COMPARED_FILE_BYTES) {
-            std::ifstream in(entry.path(), std::ios::binary);
-            std::ostringstream content;
-            content << in.rdbuf();
-            seen.content = content.str();
-        }
-        snap[entry.path().string()] = seen;
+        struct stat info {};
+        if (::stat(entry.path().c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+        snap[entry.path().string()] = Seen{nanoseconds(info.st_mtim), nanoseconds(info.st_ctim),
+                                           static_cast<long long>(info.st_size),
+                                           static_cast<unsigned long long>(info.st_ino)};
     }
     return snap;
 }
@@ -183,12 +184,10 @@ std::vector<std::string> FileWatch::changes() {
         for (const auto& [path, seen] : now) {
             auto old = before.find(path);
             bool created = old == before.end();
-            if (!created && old->second.modified == seen.modified && old->second.size == seen.size &&
-                old->second.content == seen.content)
-                continue;
+            if (!created && old->second == seen) continue;
             std::string line = std::string(created ? "file created " : "file written ") + inQuotes(path) + " " +
                                std::to_string(seen.size) + " bytes";
-            if (static_cast<std::uintmax_t>(seen.size) <= SHOWN_FILE_BYTES) line += " " + inQuotes(seen.content);
+            if (static_cast<std::uintmax_t>(seen.size) <= SHOWN_FILE_BYTES) line += " " + inQuotes(contentOf(path));
             lines.push_back(line);
         }
         for (const auto& [path, seen] : before)
@@ -200,8 +199,8 @@ std::vector<std::string> FileWatch::changes() {
 
 // ---------------------------------------------------------------- the script
 
-HeadlessDesktop::HeadlessDesktop(std::istream& actions, std::ostream& transcript, std::string commandLine)
-    : actions_(actions), out_(transcript), commandLine_(std::move(commandLine)) {}
+HeadlessDesktop::HeadlessDesktop(std::istream& actions, std::ostream& transcript, CellSize cell)
+    : actions_(actions), out_(transcript), cell_(cell) {}
 
 void HeadlessDesktop::write(const std::string& line) { out_ << line << '\n' << std::flush; }
 
@@ -255,17 +254,18 @@ void HeadlessDesktop::performAt(const Line& line, bool echo, bool meanwhile) {
     };
     if (verb == "menu") {
         if (rest.empty()) throw ScriptError("menu needs a path such as File/Open...");
-        input(rest.c_str(), chooseMenuItem(rest));
+        input(rest.c_str(), chooseMenuItem(mainWindow(), rest));
     } else if (verb == "alt") {
-        if (rest == "F4") input("alt", pressAltF4());
-        else if (rest == "space") input("alt", typeWithAlt(' '));
-        else if (rest.size() == 1) input("alt", typeWithAlt(rest[0]));
+        constexpr KeyModifiers ALT{false, false, true};
+        if (rest == "F4") input("alt", pressKey(mainWindow(), VK_F4, ALT));
+        else if (rest == "space") input("alt", typeCharacter(mainWindow(), ' ', ALT));
+        else if (rest.size() == 1) input("alt", typeCharacter(mainWindow(), rest[0], ALT));
         else throw ScriptError("alt takes one character, F4 or space");
     } else if (verb == "pick") {
         std::vector<std::string> words = splitWords(rest);
         if (words.size() < 2) throw ScriptError("pick needs a folder and at least one name");
-        FileChoice choice;
-        choice.kind = FileChoice::Kind::Pick;
+        ScriptedChoice choice;
+        choice.kind = ScriptedChoice::Kind::Pick;
         choice.folder = words[0];
         choice.names.assign(words.begin() + 1, words.end());
         fileChoices_.push_back(choice);
@@ -274,13 +274,13 @@ void HeadlessDesktop::performAt(const Line& line, bool echo, bool meanwhile) {
                                ? rest.substr(1, rest.size() - 2)
                                : rest;
         if (path.empty()) throw ScriptError("type needs a path");
-        FileChoice choice;
-        choice.kind = FileChoice::Kind::Typed;
+        ScriptedChoice choice;
+        choice.kind = ScriptedChoice::Kind::Typed;
         choice.names = {path};
         fileChoices_.push_back(choice);
     } else if (verb == "cancel") {
         noArguments();
-        fileChoices_.push_back(FileChoice{});
+        fileChoices_.push_back(ScriptedChoice{});
     } else if (verb == "ok" || verb == "enter" || verb == "esc") {
         noArguments();
         answers_.push_back(verb == "ok" ? ModalAnswer::OkButton
@@ -289,27 +289,27 @@ void HeadlessDesktop::performAt(const Line& line, bool echo, bool meanwhile) {
     } else if (verb == "close") {
         noArguments();
         if (!meanwhile && closeAnswersABox()) answers_.push_back(ModalAnswer::CloseBox);
-        else input("close", clickCloseBox());
+        else input("close", requestClose(mainWindow()));
     } else if (verb == "size") {
         std::vector<std::string> words = splitWords(rest);
         if (words.size() != 2) throw ScriptError("size needs a width and a height");
-        input("size", resizeClient(parseSize(words[0]), parseSize(words[1])));
+        input("size", resizeClient(mainWindow(), parseSize(words[0]), parseSize(words[1])));
     } else if (verb == "minimize") {
         noArguments();
-        input("minimize", minimizeWindow());
+        input("minimize", minimizeWindow(mainWindow()));
     } else if (verb == "restore") {
         noArguments();
-        input("restore", restoreWindow());
+        input("restore", restoreWindow(mainWindow()));
     } else if (verb == "expose") {
         noArguments();
-        input("expose", exposeWindow());
+        input("expose", exposeWindow(mainWindow()));
     } else if (verb == "fail") {
         std::vector<std::string> words = splitWords(rest);
         std::size_t k = 0;
         while (k < std::size(OUTSIDE_CALL_NAMES) && (words.size() != 1 || words[0] != OUTSIDE_CALL_NAMES[k])) ++k;
         if (k == std::size(OUTSIDE_CALL_NAMES))
             throw ScriptError("fail takes GlobalAlloc, GlobalLock, OpenClipboard or SetClipboardData");
-        ++failures_[k];
+        failNextCall(static_cast<OutsideCall>(k));
     } else if (verb == "meanwhile") {
         static const std::set<std::string> inputs = {"menu",    "alt",    "size",  "minimize",
                                                      "restore", "expose", "close"};
@@ -337,7 +337,7 @@ void HeadlessDesktop::waitForInput() {
     HWND main = mainWindow();
     if (main == nullptr) throw DesktopStop(2, "end of input, the program has no window and is still running");
     write("end of input: clicking the close box of " + windowName(main));
-    input("close", clickCloseBox());
+    input("close", requestClose(main));
 }
 
 void HeadlessDesktop::reportFiles() {
@@ -372,8 +372,9 @@ int HeadlessDesktop::finish(int exitCode, const std::string& why) {
     if (!answers_.empty()) note(std::to_string(answers_.size()) + " box answer(s) never used");
     if (!fileChoices_.empty()) note(std::to_string(fileChoices_.size()) + " Open dialog answer(s) never used");
     if (!meanwhile_.empty()) note(std::to_string(meanwhile_.size()) + " meanwhile action(s) never performed");
-    for (std::size_t k = 0; k < failures_.size(); ++k)
-        if (failures_[k] > 0) note(std::string("fail ") + OUTSIDE_CALL_NAMES[k] + " never took effect");
+    for (std::size_t k = 0; k < std::size(OUTSIDE_CALL_NAMES); ++k)
+        if (pendingFailures(static_cast<OutsideCall>(k)) > 0)
+            note(std::string("fail ") + OUTSIDE_CALL_NAMES[k] + " never took effect");
     Line unread;
     if (peekLine(0, unread)) note("input left unread from line " + std::to_string(unread.number));
     write("exit " + std::to_string(exitCode) + (why.empty() ? "" : " (stopped by the desktop: " + why + ")"));
@@ -395,13 +396,14 @@ void HeadlessDesktop::windowShown(HWND window, int showCommand) {
 
 void HeadlessDesktop::windowDestroyed(HWND window) { write("window " + windowName(window) + " destroyed"); }
 
-TEXTMETRICA HeadlessDesktop::textMetrics() {
+// Every window uses the one fixed-pitch font.
+TEXTMETRICA HeadlessDesktop::textMetrics(HWND) {
     TEXTMETRICA tm{};
-    tm.tmHeight = LINE_HEIGHT;
-    tm.tmAscent = 13;
-    tm.tmDescent = LINE_HEIGHT - 13;
-    tm.tmAveCharWidth = CHAR_WIDTH;
-    tm.tmMaxCharWidth = CHAR_WIDTH;
+    tm.tmHeight = cell_.height;
+    tm.tmAscent = cell_.height - cell_.height / 5;
+    tm.tmDescent = cell_.height / 5;
+    tm.tmAveCharWidth = cell_.width;
+    tm.tmMaxCharWidth = cell_.width;
     tm.tmWeight = 400;
     tm.tmDigitizedAspectX = 96;
     tm.tmDigitizedAspectY = 96;
@@ -471,47 +473,54 @@ void HeadlessDesktop::dialogEnded(HWND dialog, INT_PTR result) {
     write("dialog " + windowName(dialog) + " ended with " + std::to_string(result));
 }
 
-FileChoice HeadlessDesktop::runOpenDialog(const OPENFILENAMEA& r) {
-    write("opendialog owner " + windowName(r.hwndOwner) + " title " +
-          (r.lpstrTitle ? inQuotes(r.lpstrTitle) : std::string("(default)")) + " filter " +
-          openDialogFilter(r.lpstrFilter) + " initial " +
-          (r.lpstrInitialDir ? inQuotes(r.lpstrInitialDir) : std::string("(none)")) + " flags " + hex32(r.Flags) +
-          " nMaxFile " + std::to_string(r.nMaxFile));
+FileChoice HeadlessDesktop::runOpenDialog(const OpenDialogFacts& r) {
+    write("opendialog owner " + windowName(r.owner) + " title " +
+          (r.title.empty() ? std::string("(default)") : inQuotes(r.title)) + " filter " +
+          openDialogFilter(r.filters) + " initial " +
+          (r.initialFolder.empty() ? std::string("(none)") : inQuotes(r.initialFolder)) + " flags " +
+          hex32(r.flags) + " nMaxFile " + std::to_string(r.capacity));
     settle();
-    FileChoice choice;
-    choice.byDefault = fileChoices_.empty();
-    if (!fileChoices_.empty()) {
-        choice = fileChoices_.front();
+    bool byDefault = fileChoices_.empty();
+    ScriptedChoice scripted;
+    if (!byDefault) {
+        scripted = fileChoices_.front();
         fileChoices_.pop_front();
     }
     // The dialog starts in its initial folder, or in the current one when none is given.
-    std::string start;
-    if (r.lpstrInitialDir != nullptr && r.lpstrInitialDir[0] != '\0') start = r.lpstrInitialDir;
-    else currentDirectory(start);
-    if (choice.kind == FileChoice::Kind::Typed) {
+    std::error_code ec;
+    std::string start = r.initialFolder.empty() ? fs::current_path(ec).string() : r.initialFolder;
+    FileChoice choice;
+    choice.byDefault = byDefault;
+    switch (scripted.kind) {
+    case ScriptedChoice::Kind::Cancel:
+        lastOpenAnswer_ = "cancel";
+        break;
+    case ScriptedChoice::Kind::Typed: {
         // A typed name is taken in the dialog's folder unless it is a full path.
-        fs::path typed = fs::path(joinFolder(start, choice.names.front())).lexically_normal();
-        if (typed.has_filename()) {
-            choice.folder = normalFolder(typed.parent_path().string());
-            choice.names = {typed.filename().string()};
+        fs::path typed = fs::path(joinFolder(start, scripted.names.front())).lexically_normal();
+        std::string path = typed.has_filename()
+                               ? joinFolder(normalFolder(typed.parent_path().string()), typed.filename().string())
+                               : typed.string();
+        lastOpenAnswer_ = "type " + inQuotes(path);
+        choice = FileChoice{true, {path}, byDefault};
+        break;
+    }
+    case ScriptedChoice::Kind::Pick: {
+        std::string folder = normalFolder(joinFolder(start, scripted.folder));
+        lastOpenAnswer_ = "pick " + inQuotes(folder);
+        choice.chosen = true;
+        for (const std::string& name : scripted.names) {
+            lastOpenAnswer_ += " " + inQuotes(name);
+            choice.paths.push_back(joinFolder(folder, name));
         }
-    } else if (choice.kind == FileChoice::Kind::Pick) {
-        choice.folder = normalFolder(joinFolder(start, choice.folder));
+        break;
+    }
     }
     return choice;
 }
 
 void HeadlessDesktop::openDialogAnswered(const FileChoice& choice, const FileDialogOutcome& outcome) {
-    std::string answer;
-    switch (choice.kind) {
-    case FileChoice::Kind::Cancel: answer = "cancel"; break;
-    case FileChoice::Kind::Typed: answer = "type " + inQuotes(joinFolder(choice.folder, choice.names.front())); break;
-    case FileChoice::Kind::Pick:
-        answer = "pick " + inQuotes(choice.folder);
-        for (const std::string& n : choice.names) answer += " " + inQuotes(n);
-        break;
-    }
-    write("opendialog answer " + answer + (choice.byDefault ? " (default)" : " (queued)"));
+    write("opendialog answer " + lastOpenAnswer_ + (choice.byDefault ? " (default)" : " (queued)"));
     if (outcome.result) {
         write("opendialog returned 1 buffer " + inQuotes(outcome.buffer) + " nFileOffset " +
               std::to_string(outcome.fileOffset));
@@ -522,8 +531,10 @@ void HeadlessDesktop::openDialogAnswered(const FileChoice& choice, const FileDia
 
 void HeadlessDesktop::clipboardOpened(HWND owner) { write("clipboard opened by " + windowName(owner)); }
 void HeadlessDesktop::clipboardEmptied() { write("clipboard emptied"); }
-void HeadlessDesktop::clipboardTextSet(std::string_view bytes) {
-    write("clipboard set CF_TEXT " + std::to_string(bytes.size()) + " bytes " + inQuotes(bytes));
+// The text and its terminator: the bytes of the block the program filled.
+bool HeadlessDesktop::clipboardTextSet(std::string_view text) {
+    write("clipboard set CF_TEXT " + std::to_string(text.size() + 1) + " bytes " + inQuotes(std::string(text) + '\0'));
+    return true;
 }
 void HeadlessDesktop::clipboardClosed() { write("clipboard closed"); }
 
@@ -531,40 +542,21 @@ void HeadlessDesktop::beep(UINT type) {
     write("beep " + nameOf(BEEPS, type == 0xFFFFFFFFu ? -1 : static_cast<int>(type)));
 }
 
-bool HeadlessDesktop::outsideCallFails(OutsideCall call) {
-    int& pending = failures_[static_cast<std::size_t>(call)];
-    if (pending == 0) return false;
-    --pending;
-    return true;
+void HeadlessDesktop::outsideCallFailed(std::string_view call, std::string_view detail) {
+    write(std::string(call) + " failed (injected): " + std::string(detail));
 }
 
-void HeadlessDesktop::outsideCallFailed(OutsideCall call, std::string_view detail) {
-    write(std::string(OUTSIDE_CALL_NAMES[static_cast<std::size_t>(call)]) + " failed (injected): " +
-          std::string(detail));
-}
-
-std::string HeadlessDesktop::commandLine() { return commandLine_; }
-
-bool HeadlessDesktop::currentDirectory(std::string& folder) {
-    std::error_code ec;
-    fs::path cwd = fs::current_path(ec);
-    if (ec) return false;
-    folder = cwd.string();
-    return true;
-}
-
-bool HeadlessDesktop::changeDirectory(const std::string& folder) {
-    std::error_code ec;
-    fs::path before = fs::current_path(ec);
-    fs::current_path(folder, ec);
-    if (ec) return false;
-    if (fs::current_path(ec) == before) return true;
+void HeadlessDesktop::directoryChanged(const std::string& folder) {
     write("directory changed to " + inQuotes(folder));
     files_.watch(folder);
-    return true;
 }
 
 void HeadlessDesktop::noticeFault(std::string_view what) { write("! fault: " + std::string(what)); }
 void HeadlessDesktop::note(std::string_view what) { write("note: " + std::string(what)); }
+
+void HeadlessDesktop::menuOpenedByKey(HWND window, const rc::MenuItem& item, int) {
+    note(std::string("menu \"") + item.text + "\" of " + windowName(window) +
+         " opened by its mnemonic and closed again without a choice");
+}
 
 }  // namespace qv::headless

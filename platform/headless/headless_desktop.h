@@ -102,18 +102,26 @@ public:
 
 private:
     struct Seen {
-        long long modified;
+        long long modified;  // nanoseconds
+        long long changed;
         long long size;
-        std::string content;
+        unsigned long long inode;
+        bool operator==(const Seen&) const = default;
     };
     using Snapshot = std::map<std::string, Seen>;
     static Snapshot scan(const std::string& folder);
     std::map<std::string, Snapshot> folders_;
 };
 
+// Text metrics of the desktop's one font, in pixels: 8 x 16 cells unless asked otherwise.
+struct CellSize {
+    LONG width = 8;
+    LONG height = 16;
+};
+
 class HeadlessDesktop final : public Backend {
 public:
-    HeadlessDesktop(std::istream& actions, std::ostream& transcript, std::string commandLine);
+    HeadlessDesktop(std::istream& actions, std::ostream& transcript, CellSize cell = {});
 
     // One action, now (the desktop's own loop uses it; tests may too). Throws ScriptError.
     void perform(const std::string& line);
@@ -128,7 +136,7 @@ public:
     void windowCreated(const WindowFacts& window) override;
     void windowShown(HWND window, int showCommand) override;
     void windowDestroyed(HWND window) override;
-    TEXTMETRICA textMetrics() override;
+    TEXTMETRICA textMetrics(HWND window) override;
     void paintBegun(HWND window, const RECT& area, bool erased) override;
     void textDrawn(HWND window, int x, int y, std::string_view text) override;
     void paintEnded(HWND window) override;
@@ -137,25 +145,29 @@ public:
     void dialogShown(const DialogFacts& dialog) override;
     ModalReply awaitDialogAnswer(HWND dialog) override;
     void dialogEnded(HWND dialog, INT_PTR result) override;
-    FileChoice runOpenDialog(const OPENFILENAMEA& request) override;
+    FileChoice runOpenDialog(const OpenDialogFacts& request) override;
     void openDialogAnswered(const FileChoice& choice, const FileDialogOutcome& outcome) override;
     void clipboardOpened(HWND owner) override;
     void clipboardEmptied() override;
-    void clipboardTextSet(std::string_view blockBytes) override;
+    bool clipboardTextSet(std::string_view text) override;
     void clipboardClosed() override;
     void beep(UINT type) override;
-    bool outsideCallFails(OutsideCall call) override;
-    void outsideCallFailed(OutsideCall call, std::string_view detail) override;
-    std::string commandLine() override;
-    bool currentDirectory(std::string& folder) override;
-    bool changeDirectory(const std::string& folder) override;
+    void directoryChanged(const std::string& folder) override;
+    void outsideCallFailed(std::string_view call, std::string_view detail) override;
     void noticeFault(std::string_view what) override;
     void note(std::string_view what) override;
+    void menuOpenedByKey(HWND window, const rc::MenuItem& item, int barIndex) override;
 
 private:
     struct Line {
         int number;
         std::string text;
+    };
+    // An answer for the next Open dialog, as the script gave it.
+    struct ScriptedChoice {
+        enum class Kind { Cancel, Pick, Typed } kind = Kind::Cancel;
+        std::string folder;              // Pick: the folder, as written
+        std::vector<std::string> names;  // Pick: the names; Typed: the one path typed
     };
     bool readLine(Line& line);
     bool peekLine(std::size_t ahead, Line& line);
@@ -168,15 +180,15 @@ private:
 
     std::istream& actions_;
     std::ostream& out_;
-    std::string commandLine_;
+    CellSize cell_;
     std::deque<Line> lookahead_;
     int lineNumber_ = 0;
     int currentLine_ = 0;
     bool endOfInput_ = false;
     std::deque<ModalAnswer> answers_;
-    std::deque<FileChoice> fileChoices_;
+    std::deque<ScriptedChoice> fileChoices_;
+    std::string lastOpenAnswer_;  // how the last Open dialog was answered, for the transcript
     std::deque<Line> meanwhile_;
-    std::array<int, static_cast<std::size_t>(OutsideCall::Count)> failures_{};
     std::set<HWND> defaultedDialogs_;
     FileWatch files_;
 };

@@ -3,15 +3,18 @@
 // WinMain's result (2 for a script the desktop cannot follow).
 //
 // Options: --command-line TEXT replaces the whole command line the program sees (so the
-// settings path can be exercised, e.g. a folder named "jane.doe"); every other argument
-// is passed on as the desktop's shell would, each quoted only when it holds a blank.
-#include <climits>
+// settings path can be exercised, e.g. a folder named "jane.doe"); --text-metrics CW,L
+// gives the desktop's font CW x L pixel cells (8,16 unless given), so that a page can be
+// compared with a real desktop's; every other argument is passed on as the desktop's shell
+// would (files named there are loaded at start).
+#include <charconv>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "platform/command_line.h"
 #include "platform/common/desktop.h"
 #include "platform/headless/headless_desktop.h"
 
@@ -22,81 +25,65 @@ namespace fs = std::filesystem;
 // The module's instance handle: the traditional image base of a Windows executable.
 const auto INSTANCE = reinterpret_cast<HINSTANCE>(std::uintptr_t{0x400000});
 
-std::string programPath(const char* argv0) {
-    std::error_code ec;
-    if (argv0 != nullptr && std::strchr(argv0, '/') != nullptr) {
-        // As started, not with links resolved: a copy or link in another folder is a
-        // program in that folder, with its settings there.
-        fs::path p = fs::absolute(argv0, ec).lexically_normal();
-        if (!ec) return p.string();
+struct Options {
+    std::string commandLine;
+    bool commandLineGiven = false;
+    qv::headless::CellSize cell;
+    std::vector<std::string> arguments;
+    std::string error;
+};
+
+bool parsePositive(std::string_view text, LONG& out) {
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && end == text.data() + text.size() && out > 0 && out <= 1000;
+}
+
+// "CW,L": two whole numbers of pixels.
+bool parseCell(std::string_view text, qv::headless::CellSize& cell) {
+    std::size_t comma = text.find(',');
+    return comma != std::string_view::npos && parsePositive(text.substr(0, comma), cell.width) &&
+           parsePositive(text.substr(comma + 1), cell.height);
+}
+
+Options parseOptions(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        bool hasValue = i + 1 < argc;
+        if (std::strcmp(argv[i], "--command-line") == 0 && hasValue) {
+            options.commandLine = argv[++i];
+            options.commandLineGiven = true;
+        } else if (std::strcmp(argv[i], "--text-metrics") == 0 && hasValue) {
+            if (!parseCell(argv[++i], options.cell)) options.error = "--text-metrics takes CW,L in pixels";
+        } else {
+            options.arguments.emplace_back(argv[i]);
+        }
     }
-    fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string(argv0 ? argv0 : "quorvalen-headless") : self.string();
-}
-
-std::string quoteArgument(const std::string& arg) {
-    bool blank = arg.empty() || arg.find_first_of(" \t") != std::string::npos;
-    return blank ? "\"" + arg + "\"" : arg;
-}
-
-// The command line as the desktop's shell builds it: the full path in double quotes, then
-// the arguments.
-std::string buildCommandLine(const std::string& program, const std::vector<std::string>& args) {
-    std::string line = "\"" + program + "\"";
-    for (const std::string& arg : args) line += " " + quoteArgument(arg);
-    return line;
-}
-
-// The first token of a command line, as Windows reads it: up to the closing quote when it
-// starts with one, else up to the first blank.
-std::string programToken(const std::string& commandLine) {
-    if (commandLine.starts_with('"')) {
-        std::size_t close = commandLine.find('"', 1);
-        return commandLine.substr(1, close == std::string::npos ? std::string::npos : close - 1);
-    }
-    return commandLine.substr(0, commandLine.find_first_of(" \t"));
-}
-
-// What WinMain's lpCmdLine holds: the command line after the program and the blanks after it.
-std::string argumentsPart(const std::string& commandLine) {
-    std::size_t i = 0;
-    if (commandLine.starts_with('"')) {
-        std::size_t close = commandLine.find('"', 1);
-        i = close == std::string::npos ? commandLine.size() : close + 1;
-    } else {
-        i = std::min(commandLine.find_first_of(" \t"), commandLine.size());
-    }
-    while (i < commandLine.size() && (commandLine[i] == ' ' || commandLine[i] == '\t')) ++i;
-    return commandLine.substr(i);
+    return options;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string commandLine;
-    bool replaced = false;
-    std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--command-line") == 0 && i + 1 < argc) {
-            commandLine = argv[++i];
-            replaced = true;
-        } else {
-            args.emplace_back(argv[i]);
-        }
+    Options options = parseOptions(argc, argv);
+    if (!options.error.empty()) {
+        std::cerr << "quorvalen-headless: " << options.error << '\n';
+        return 2;
     }
-    if (!replaced) commandLine = buildCommandLine(programPath(argv[0]), args);
+    if (!options.commandLineGiven)
+        options.commandLine = qv::buildCommandLine(qv::programPathOf(argv[0]), options.arguments);
 
-    qv::headless::HeadlessDesktop desktop(std::cin, std::cout, commandLine);
+    qv::headless::HeadlessDesktop desktop(std::cin, std::cout, options.cell);
     qv::installBackend(&desktop);
+    qv::setCommandLine(options.commandLine);
     std::error_code ec;
     std::string cwd = fs::current_path(ec).string();
-    desktop.write("start command-line \"" + qv::escapeBytes(commandLine) + "\" directory \"" +
+    desktop.write("start command-line \"" + qv::escapeBytes(options.commandLine) + "\" directory \"" +
                   qv::escapeBytes(cwd) + "\"");
-    std::string program = programToken(commandLine);
+    std::string program(qv::programPart(options.commandLine));
     desktop.watchFolder(fs::absolute(program, ec).parent_path().string());
     desktop.watchFolder(cwd);
 
-    std::string arguments = argumentsPart(commandLine);
+    std::string arguments(qv::argumentsPart(options.commandLine));
     int code = 0;
     try {
         code = desktop.finish(WinMain(INSTANCE, nullptr, arguments.data(), SW_SHOWDEFAULT));

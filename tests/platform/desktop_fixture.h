@@ -61,6 +61,7 @@ class DesktopTest : public ::testing::Test {
 protected:
     void SetUp() override {
         qv::installBackend(&desktop);
+        qv::setCommandLine("\"/opt/quorvalen/quorvalen.exe\" one");
         recorder = &record;
     }
     void TearDown() override {
@@ -110,7 +111,7 @@ protected:
 
     std::istringstream actions;
     std::ostringstream transcript;
-    qv::headless::HeadlessDesktop desktop{actions, transcript, "\"/opt/quorvalen/quorvalen.exe\" one"};
+    qv::headless::HeadlessDesktop desktop{actions, transcript};
     Recorder record;
 };
 

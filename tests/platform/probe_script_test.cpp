@@ -218,7 +218,7 @@ TEST_F(ProbeTest, ClipboardExportAndItsFailures) {
         const char* fail;
         std::vector<std::string> expected;
     } cases[] = {
-        {"", {"clipboard opened by w1", "clipboard emptied", "clipboard set CF_TEXT 6 bytes \"ab\\r\\n\\0\\xCD\"",
+        {"", {"clipboard opened by w1", "clipboard emptied", "clipboard set CF_TEXT 5 bytes \"ab\\r\\n\\0\"",
               "clipboard closed", "beep MB_OK", "exit 0"}},
         {"GlobalAlloc", {"GlobalAlloc failed (injected): 6 bytes", "beep MB_OK", "exit 0"}},
         {"GlobalLock", {"GlobalLock failed (injected): block 0x60000", "beep MB_OK", "exit 0"}},
@@ -233,7 +233,7 @@ TEST_F(ProbeTest, ClipboardExportAndItsFailures) {
         std::string script = *c.fail ? "fail " + std::string(c.fail) + "\n" : "";
         Session r = run(script + "menu SaveClip\n");
         EXPECT_TRUE(r.inOrder(c.expected)) << r.text();
-        EXPECT_FALSE(r.has("clipboard set CF_TEXT 6 bytes \"ab\\r\\n\\0\\xCD\"") && *c.fail) << r.text();
+        EXPECT_FALSE(r.has("clipboard set CF_TEXT 5 bytes \"ab\\r\\n\\0\"") && *c.fail) << r.text();
         for (const std::string& l : r.lines) EXPECT_FALSE(l.starts_with("! fault")) << l;
     }
 }

@@ -2,6 +2,7 @@
 // the shell relies on them.
 #include <algorithm>
 
+#include "platform/common/state.h"
 #include "tests/platform/desktop_fixture.h"
 
 namespace qvtest {
@@ -65,7 +66,7 @@ TEST_F(WindowTest, GivenRectangleIsTheOuterRectangle) {
 TEST_F(WindowTest, PostedMessagesComeBeforeQuitAndQuitBeforePaint) {
     HWND hwnd = makeWindow();
     InvalidateRect(hwnd, nullptr, TRUE);
-    qv::chooseMenuItem("File/Clear");
+    qv::chooseMenuItem(qv::mainWindow(), "File/Clear");
     PostQuitMessage(3);
     MSG msg;
     ASSERT_EQ(GetMessageA(&msg, nullptr, 0, 0), TRUE);
@@ -134,7 +135,7 @@ TEST_F(WindowTest, SizeChangesRepaintAsTheClassStylesSay) {
         record = Recorder{};
         makeWindow(c.style);
         int paintsBefore = record.count(WM_PAINT);
-        ASSERT_EQ(qv::resizeClient(c.width, c.height), qv::InputResult::Delivered);
+        ASSERT_EQ(qv::resizeClient(qv::mainWindow(), c.width, c.height), qv::InputResult::Delivered);
         EXPECT_EQ(record.messages.back().message, UINT{WM_SIZE});
         EXPECT_EQ(record.messages.back().lParam, MAKELPARAM(c.width, c.height));
         qv::pumpPendingMessages();
@@ -150,18 +151,18 @@ TEST_F(WindowTest, SizeChangesRepaintAsTheClassStylesSay) {
 
 TEST_F(WindowTest, MinimizeReportsZeroSizeAndRestoreRepaints) {
     HWND hwnd = makeWindow();
-    ASSERT_EQ(qv::minimizeWindow(), qv::InputResult::Delivered);
+    ASSERT_EQ(qv::minimizeWindow(qv::mainWindow()), qv::InputResult::Delivered);
     EXPECT_EQ(record.messages.back().wParam, WPARAM{SIZE_MINIMIZED});
     EXPECT_EQ(record.messages.back().lParam, 0);
     InvalidateRect(hwnd, nullptr, TRUE);  // nothing to paint while minimized
     int paints = record.count(WM_PAINT);
     qv::pumpPendingMessages();
     EXPECT_EQ(record.count(WM_PAINT), paints);
-    ASSERT_EQ(qv::restoreWindow(), qv::InputResult::Delivered);
+    ASSERT_EQ(qv::restoreWindow(qv::mainWindow()), qv::InputResult::Delivered);
     EXPECT_EQ(record.messages.back().lParam, MAKELPARAM(640, 480));
     qv::pumpPendingMessages();
     EXPECT_EQ(record.count(WM_PAINT), paints + 1);
-    EXPECT_EQ(qv::restoreWindow(), qv::InputResult::NotMinimized);
+    EXPECT_EQ(qv::restoreWindow(qv::mainWindow()), qv::InputResult::NotMinimized);
 }
 
 TEST_F(WindowTest, PaintThatValidatesNothingIsReportedNotRepeated) {
@@ -180,8 +181,8 @@ TEST_F(WindowTest, CloseRequestsDestroyTheWindowByDefault) {
         const char* what;
         qv::InputResult (*act)();
     } cases[] = {
-        {"close box", qv::clickCloseBox},
-        {"Alt+F4", qv::pressAltF4},
+        {"close box", [] { return qv::requestClose(qv::mainWindow()); }},
+        {"Alt+F4", [] { return qv::pressKey(qv::mainWindow(), VK_F4, {false, false, true}); }},
         {"WM_CLOSE", [] {
              DefWindowProcA(qv::mainWindow(), WM_CLOSE, 0, 0);
              return qv::InputResult::Delivered;
@@ -233,6 +234,45 @@ TEST_F(WindowTest, AcceleratorsMatchAltCharacters) {
     EXPECT_EQ(TranslateAcceleratorA(hwnd, nullptr, &msg), 0);
 }
 
+// Character entries look at Alt only (Shift is part of the character: Alt+Shift+/ types
+// "?"); virtual-key entries need exactly the Shift, Ctrl and Alt they name.
+TEST(AcceleratorMatch, ModifiersCountAsTheEntryFlagsSay) {
+    constexpr LPARAM ALT = 0x20000001;
+    constexpr qv::KeyModifiers NONE{}, SHIFT{true, false, false}, CTRL{false, true, false};
+    constexpr qv::KeyModifiers ALT_KEYS{false, false, true}, ALT_SHIFT{true, false, true};
+    constexpr qv::KeyModifiers CTRL_SHIFT{true, true, false};
+    const qv::rc::AccelEntry altQuestion{FALT, '?', 104};
+    const qv::rc::AccelEntry ctrlO{FVIRTKEY | FCONTROL, 'O', 1};
+    const qv::rc::AccelEntry ctrlShiftS{FVIRTKEY | FCONTROL | FSHIFT, 'S', 2};
+    const qv::rc::AccelEntry altF5{FVIRTKEY | FALT, 0x74, 3};
+    struct Case {
+        const char* what;
+        const qv::rc::AccelEntry& entry;
+        UINT message;
+        WPARAM key;
+        LPARAM lParam;
+        qv::KeyModifiers keys;
+        bool matches;
+    } cases[] = {
+        {"Alt+?", altQuestion, WM_SYSCHAR, '?', ALT, ALT_KEYS, true},
+        {"Alt+Shift+/ types ?", altQuestion, WM_SYSCHAR, '?', ALT, ALT_SHIFT, true},
+        {"? without Alt", altQuestion, WM_CHAR, '?', 1, SHIFT, false},
+        {"Ctrl+O", ctrlO, WM_KEYDOWN, 'O', 1, CTRL, true},
+        {"O alone", ctrlO, WM_KEYDOWN, 'O', 1, NONE, false},
+        {"Ctrl+Shift+O", ctrlO, WM_KEYDOWN, 'O', 1, CTRL_SHIFT, false},
+        {"Ctrl+Alt+O", ctrlO, WM_SYSKEYDOWN, 'O', ALT, {false, true, true}, false},
+        {"Ctrl+Shift+S", ctrlShiftS, WM_KEYDOWN, 'S', 1, CTRL_SHIFT, true},
+        {"Ctrl+S", ctrlShiftS, WM_KEYDOWN, 'S', 1, CTRL, false},
+        {"Alt+F5", altF5, WM_SYSKEYDOWN, 0x74, ALT, ALT_KEYS, true},
+        {"F5", altF5, WM_KEYDOWN, 0x74, 1, NONE, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MSG msg{nullptr, c.message, c.key, c.lParam, 0, POINT{0, 0}};
+        EXPECT_EQ(qv::detail::acceleratorMatches(c.entry, msg, c.keys), c.matches);
+    }
+}
+
 TEST_F(WindowTest, AltWithoutAcceleratorOpensAMenuByMnemonicOrBeeps) {
     HWND hwnd = makeWindow();
     DefWindowProcA(hwnd, WM_SYSCHAR, 'h', 0x20000001);
@@ -251,14 +291,14 @@ TEST_F(WindowTest, MenuChoicesPostTheItemsCommand) {
                  {"Help/File format", 32774}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        ASSERT_EQ(qv::chooseMenuItem(c.path), qv::InputResult::Delivered);
+        ASSERT_EQ(qv::chooseMenuItem(qv::mainWindow(), c.path), qv::InputResult::Delivered);
         MSG msg;
         ASSERT_EQ(GetMessageA(&msg, nullptr, 0, 0), TRUE);
         EXPECT_EQ(msg.message, UINT{WM_COMMAND});
         EXPECT_EQ(msg.wParam, MAKEWPARAM(c.id, 0));
     }
     for (const char* bad : {"File", "File/Nothing", "Exit", "Help/About", "SaveClip/x", ""})
-        EXPECT_EQ(qv::chooseMenuItem(bad), qv::InputResult::NoSuchMenuItem) << bad;
+        EXPECT_EQ(qv::chooseMenuItem(qv::mainWindow(), bad), qv::InputResult::NoSuchMenuItem) << bad;
 }
 
 // A message box's answer, and what it returns for the box's buttons.
@@ -302,7 +342,7 @@ TEST_F(ModalTest, BoxDisablesItsOwnerWhichStillRepaints) {
     EXPECT_LT(at("paint w1 0 0 640 480 erase"), at("messagebox answered ok (default) -> IDOK"));
     EXPECT_EQ(std::count(l.begin(), l.end(), "ignored: the window is disabled while a modal box is up"), 2);
     // Enabled again afterwards.
-    EXPECT_EQ(qv::chooseMenuItem("File/Clear"), qv::InputResult::Delivered);
+    EXPECT_EQ(qv::chooseMenuItem(qv::mainWindow(), "File/Clear"), qv::InputResult::Delivered);
 }
 
 struct DialogLog {
@@ -344,7 +384,7 @@ TEST_F(ModalTest, DialogClosesFourWays) {
         // The close box goes WM_SYSCOMMAND, WM_CLOSE, then Cancel as a command.
         bool closed = std::find(log.messages.begin(), log.messages.end(), UINT{WM_CLOSE}) != log.messages.end();
         EXPECT_EQ(closed, answer == "close");
-        EXPECT_EQ(qv::chooseMenuItem("File/Clear"), qv::InputResult::Delivered);  // owner enabled again
+        EXPECT_EQ(qv::chooseMenuItem(qv::mainWindow(), "File/Clear"), qv::InputResult::Delivered);  // owner enabled again
         qv::pumpPendingMessages();
     }
     EXPECT_TRUE(saw("dialog w5 answer close (queued)"));

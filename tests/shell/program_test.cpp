@@ -109,7 +109,7 @@ protected:
     }
 
     // The command line as the desktop's shell builds it for a program in the test's folder.
-    std::string programCommandLine() const { return "\"" + path("quorvalen.exe") + "\" data.dat"; }
+    std::string programCommandLine() const { return "\"" + path("quorvalen.exe") + "\""; }
 
     // Runs the program in the test's folder on the script; the command line is the one a
     // desktop would build, or commandLine (with DIR for the test's folder) when given.
@@ -149,7 +149,7 @@ TEST_F(Program, StartsWithTheHeadingAloneAndEndsWithExitCodeZero) {
     Session r = run("menu File/Exit\n");
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.transcript,
-              "start command-line \"\\\"DIR/quorvalen.exe\\\" data.dat\" directory \"DIR\"\n"
+              "start command-line \"\\\"DIR/quorvalen.exe\\\"\" directory \"DIR\"\n"
               "window w1 created class \"QUORVALEN\" title \"Quorvalen\" style 0x00CF0000 rect 0 0 648 528 "
               "client 640 480 menu 109\n"
               "paint w1 empty\n"  // the font is measured in a paint context during creation
@@ -383,6 +383,27 @@ TEST_F(Program, ThreeFilesWithTheSecondMalformedReportItAndAccumulateTheOthers) 
     std::vector<std::string> page = lastPage(r.transcript);
     ASSERT_EQ(page.size(), 38u);
     EXPECT_EQ(page[1], R"(  272 64 "2 files read")");
+}
+
+// "Open With" and scripts name files on the command line: they are loaded at start, in
+// order, with the messages an Open of them gives, and the page shows them; names are read
+// with Windows' quoting, so blanks, quotes and backslashes in names survive.
+TEST_F(Program, FilesNamedOnTheCommandLineAreLoadedAtStartInOrder) {
+    write("a.dat", dataFile({"10"}));
+    write("b.dat", dataFile({"20", "x"}));
+    write("with space.dat", dataFile({"30"}));
+    write("say \"hi\".dat", dataFile({"40"}));
+    write("back\\slash.dat", dataFile({"50"}));
+    Session r = run("menu SaveClip\nmenu File/Exit\n",
+                    R"("DIR/quorvalen.exe" a.dat b.dat "with space.dat" "say \"hi\".dat" back\slash.dat)");
+    EXPECT_EQ(linesStartingWith(r.transcript, {"show", "messagebox owner", "clipboard set"}),
+              (std::vector<std::string>{
+                  "show w1 SW_SHOWDEFAULT",
+                  R"(messagebox owner w1 caption (default) icon error text "Data file b.dat, line 5")",
+                  R"(clipboard set CF_TEXT 33 bytes " 10.00\r\n 30.00\r\n 40.00\r\n 50.00\r\n\0")"}));
+    std::vector<std::string> page = lastPage(r.transcript);
+    ASSERT_EQ(page.size(), 38u);
+    EXPECT_EQ(page[1], R"(  272 64 "4 files read")");
 }
 
 TEST_F(Program, WhenTheLastFileFailsNoResultsAreShownUntilTheNextGoodOne) {

@@ -1,0 +1,21 @@
+// The test seam of our Win32 layer: outside calls that a test makes fail, each on its next
+// use, so that the program's failure paths can be seen. Only tests and the scripted
+// headless desktop use it; a desktop for people never does.
+#pragma once
+
+#include <cstddef>
+
+namespace qv {
+
+enum class OutsideCall { GlobalAlloc, GlobalLock, OpenClipboard, SetClipboardData, Count };
+
+inline constexpr const char* OUTSIDE_CALL_NAMES[] = {"GlobalAlloc", "GlobalLock", "OpenClipboard",
+                                                     "SetClipboardData"};
+static_assert(std::size(OUTSIDE_CALL_NAMES) == static_cast<std::size_t>(OutsideCall::Count));
+
+// The next call of that function fails (calls add up).
+void failNextCall(OutsideCall call);
+// Failures asked for and not yet taken effect.
+int pendingFailures(OutsideCall call);
+
+}  // namespace qv
