@@ -32,8 +32,13 @@ using LPCSTR = const char*;
 using LPVOID = void*;
 using COLORREF = DWORD;
 
+// GLib defines them too, to the same values.
+#ifndef TRUE
 #define TRUE 1
+#endif
+#ifndef FALSE
 #define FALSE 0
+#endif
 
 // Handles are pointers to distinct incomplete structs, as with STRICT on Windows.
 #define QV_DECLARE_HANDLE(name) \

@@ -2,7 +2,6 @@
 // window placement.
 #include "shell/settings.h"
 
-#include <cctype>
 #include <cstring>
 #include <string_view>
 
@@ -48,6 +47,9 @@ namespace {
 
 enum class Scan { value, noNumber, outOfRange };
 
+// White space as "%li" skips it in the C locale, whatever locale a desktop set.
+bool isCWhiteSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
 int digitValue(int c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -60,7 +62,7 @@ int digitValue(int c) {
 // "0x" without a hexadecimal digit after it is a matching failure, as C's scanf defines it.
 Scan scanLong(std::FILE* file, int32_t& out) {
     int c = std::fgetc(file);
-    while (c != EOF && std::isspace(static_cast<unsigned char>(c))) c = std::fgetc(file);
+    while (c != EOF && isCWhiteSpace(c)) c = std::fgetc(file);
     bool negative = c == '-';
     if (c == '+' || c == '-') c = std::fgetc(file);
     int base = 10;

@@ -1,0 +1,620 @@
+// The GTK 3 desktop. See gtk_desktop.h, and backend.h for the painting model.
+#include "platform/gtk/gtk_desktop.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/common/desktop.h"
+#include "platform/gtk/page_widget.h"
+
+namespace qv::gtk {
+namespace {
+
+// The page's font: fixed pitch, so that the page's centred lines stand where the layout's
+// character count puts them, and clear at a reading distance.
+constexpr char PAGE_FONT[] = "DejaVu Sans Mono 10";
+constexpr char PAGE_ACCESSIBLE_NAME[] = "Results page";
+// The class brush COLOR_WINDOW + 1 and the default text colour, as classic Windows has them.
+constexpr double WINDOW_COLOUR[] = {1.0, 1.0, 1.0};
+constexpr double TEXT_COLOUR[] = {0.0, 0.0, 0.0};
+// A new window without a size of its own: a client area of 800 x 600 under its menu bar,
+// where every line of the page stands clear of its neighbours in the page font.
+constexpr int DEFAULT_CLIENT_WIDTH = 800;
+constexpr int DEFAULT_CLIENT_HEIGHT = 600;
+
+gpointer asPointer(HWND hwnd) { return static_cast<gpointer>(hwnd); }
+HWND asHwnd(gpointer p) { return static_cast<HWND>(p); }
+
+// ---- text and fonts
+
+TEXTMETRICA metricsOf(const PangoFontDescription* font) {
+    PangoContext* context = gdk_pango_context_get();
+    PangoFontMetrics* m = pango_context_get_metrics(context, font, nullptr);
+    TEXTMETRICA tm{};
+    tm.tmAscent = PANGO_PIXELS_CEIL(pango_font_metrics_get_ascent(m));
+    tm.tmDescent = PANGO_PIXELS_CEIL(pango_font_metrics_get_descent(m));
+    tm.tmHeight = tm.tmAscent + tm.tmDescent;
+    tm.tmAveCharWidth = PANGO_PIXELS(pango_font_metrics_get_approximate_char_width(m));
+    tm.tmMaxCharWidth = tm.tmAveCharWidth;
+    tm.tmWeight = 400;
+    tm.tmDigitizedAspectX = 96;
+    tm.tmDigitizedAspectY = 96;
+    tm.tmFirstChar = 0x20;
+    tm.tmLastChar = 0xFF;
+    tm.tmDefaultChar = '?';
+    tm.tmBreakChar = ' ';
+    tm.tmPitchAndFamily = 0x30;  // FF_MODERN
+    pango_font_metrics_unref(m);
+    g_object_unref(context);
+    return tm;
+}
+
+const PangoFontDescription* pageFont() {
+    static PangoFontDescription* font = pango_font_description_from_string(PAGE_FONT);
+    return font;
+}
+
+// The font GTK's own widgets use, which the dialog boxes' controls are drawn in.
+PangoFontDescription* interfaceFont() {
+    gchar* name = nullptr;
+    g_object_get(gtk_settings_get_default(), "gtk-font-name", &name, nullptr);
+    PangoFontDescription* font = pango_font_description_from_string(name ? name : "Sans 10");
+    g_free(name);
+    return font;
+}
+
+// A Win32 menu or button text as a GTK mnemonic label: "&" marks the mnemonic ("_" in
+// GTK), "&&" is an ampersand, a literal "_" is doubled, and an accelerator hint after a
+// tab is left out.
+std::string mnemonicLabel(const char* text) {
+    std::string label;
+    for (const char* p = text; *p != '\0' && *p != '\t'; ++p) {
+        if (*p == '&') {
+            if (p[1] == '&') label.push_back(*++p);
+            else label.push_back('_');
+        } else if (*p == '_') {
+            label += "__";
+        } else {
+            label.push_back(*p);
+        }
+    }
+    return displayText(label);
+}
+
+void setColour(cairo_t* cr, const double (&rgb)[3]) { cairo_set_source_rgb(cr, rgb[0], rgb[1], rgb[2]); }
+
+// ---- icons
+
+GdkPixbuf* iconPixbuf(const rc::IconGroup* icon) {
+    if (icon == nullptr || icon->bytes == nullptr) return nullptr;
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("ico", nullptr);
+    if (loader == nullptr) return nullptr;
+    GdkPixbuf* pixbuf = nullptr;
+    if (gdk_pixbuf_loader_write(loader, icon->bytes, icon->size, nullptr) && gdk_pixbuf_loader_close(loader, nullptr)) {
+        pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
+        if (pixbuf) g_object_ref(pixbuf);
+    } else {
+        gdk_pixbuf_loader_close(loader, nullptr);
+    }
+    g_object_unref(loader);
+    return pixbuf;
+}
+
+void setWindowIcons(GtkWidget* window, const WindowFacts& facts) {
+    GList* icons = nullptr;
+    for (const rc::IconGroup* group : {facts.largeIcon, facts.smallIcon})
+        if (GdkPixbuf* pixbuf = iconPixbuf(group)) icons = g_list_append(icons, pixbuf);
+    gtk_window_set_icon_list(GTK_WINDOW(window), icons);
+    g_list_free_full(icons, g_object_unref);
+}
+
+// ---- the menu bar
+
+void onMenuActivate(GtkMenuItem* item, gpointer hwnd) {
+    auto command = static_cast<WORD>(GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(item), "qv-command")));
+    chooseMenuCommand(asHwnd(hwnd), command);  // refused while a modal box is up
+}
+
+// Fills shell with the items of one level of the flat, depth-first menu list, starting
+// at index; returns the index after them.
+int fillMenu(GtkWidget* shell, const rc::Menu& menu, int index, int level, HWND hwnd,
+             std::vector<GtkWidget*>* barItems) {
+    while (index < menu.count && menu.items[index].level >= level) {
+        const rc::MenuItem& item = menu.items[index++];
+        GtkWidget* widget = item.kind == rc::MenuItemKind::Separator
+                                ? gtk_separator_menu_item_new()
+                                : gtk_menu_item_new_with_mnemonic(mnemonicLabel(item.text).c_str());
+        if (item.kind == rc::MenuItemKind::Popup) {
+            GtkWidget* popup = gtk_menu_new();
+            index = fillMenu(popup, menu, index, level + 1, hwnd, nullptr);
+            gtk_menu_item_set_submenu(GTK_MENU_ITEM(widget), popup);
+        } else if (item.kind == rc::MenuItemKind::Command) {
+            g_object_set_data(G_OBJECT(widget), "qv-command", GUINT_TO_POINTER(item.id));
+            g_signal_connect(widget, "activate", G_CALLBACK(onMenuActivate), asPointer(hwnd));
+        }
+        gtk_menu_shell_append(GTK_MENU_SHELL(shell), widget);
+        if (barItems) barItems->push_back(widget);
+    }
+    return index;
+}
+
+// ---- a window's geometry, as the desktop reports it
+
+SizeState sizeStateOf(GdkWindow* window) {
+    GdkWindowState state = gdk_window_get_state(window);
+    if (state & GDK_WINDOW_STATE_ICONIFIED) return SizeState::Minimized;
+    if (state & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN)) return SizeState::Maximized;
+    return SizeState::Restored;
+}
+
+// The decorations the window manager put around the window: frame size minus window size.
+struct Decorations {
+    int width;
+    int height;
+    bool operator==(const Decorations&) const = default;
+};
+
+// ---------------------------------------------------------------- signal handlers
+// Each window's handlers get its TopWindow, which lives as long as its widgets do.
+
+using TopWindow = GtkDesktop::TopWindow;
+
+TopWindow& topOf(gpointer data) { return *static_cast<TopWindow*>(data); }
+
+struct Handlers {
+    static void reportGeometry(TopWindow& top) {
+        GdkWindow* gdk = gtk_widget_get_window(top.window);
+        if (gdk == nullptr || !gtk_widget_get_realized(top.page)) return;
+        GdkRectangle frame;
+        gdk_window_get_frame_extents(gdk, &frame);
+        GtkAllocation client;
+        gtk_widget_get_allocation(top.page, &client);
+        WindowGeometry g{RECT{frame.x, frame.y, frame.x + frame.width, frame.y + frame.height}, client.width,
+                         client.height, sizeStateOf(gdk)};
+        fitFrame(top, frame);
+        windowConfigured(top.hwnd, g);
+    }
+
+    // A window created with a size or place of its own gets exactly that outer rectangle,
+    // decorations included, once the window manager has said how large they are.
+    static void fitFrame(TopWindow& top, const GdkRectangle& frame) {
+        if (top.frameFitted || !gtk_widget_get_mapped(top.window)) return;
+        int width = 0, height = 0;
+        gtk_window_get_size(GTK_WINDOW(top.window), &width, &height);
+        Decorations decorations{frame.width - width, frame.height - height};
+        if (decorations.width <= 0 && decorations.height <= 0) return;  // not framed yet
+        top.frameFitted = true;
+        if (!top.sizedByDesktop) {
+            int outerWidth = top.requested.right - top.requested.left;
+            int outerHeight = top.requested.bottom - top.requested.top;
+            gtk_window_resize(GTK_WINDOW(top.window), std::max(1, outerWidth - decorations.width),
+                              std::max(1, outerHeight - decorations.height));
+        }
+        if (!top.placedByDesktop) gtk_window_move(GTK_WINDOW(top.window), top.requested.left, top.requested.top);
+    }
+
+    static gboolean onConfigure(GtkWidget*, GdkEvent*, gpointer data) {
+        reportGeometry(topOf(data));
+        return FALSE;
+    }
+    static void onPageAllocated(GtkWidget*, GdkRectangle*, gpointer data) { reportGeometry(topOf(data)); }
+    static gboolean onStateChanged(GtkWidget*, GdkEventWindowState*, gpointer data) {
+        reportGeometry(topOf(data));
+        return FALSE;
+    }
+
+    // The close box, Alt+F4 as the window manager handles it, or a close request from
+    // another program: WM_SYSCOMMAND SC_CLOSE; the program decides.
+    static gboolean onDeleteEvent(GtkWidget*, GdkEvent*, gpointer data) {
+        requestClose(topOf(data).hwnd);
+        return TRUE;
+    }
+
+    // Keys with Alt go to the program as Windows delivers them (the accelerators, then the
+    // menu mnemonics through DefWindowProcA); everything else is GTK's (F10, menu keys).
+    static gboolean onKeyPress(GtkWidget*, GdkEventKey* event, gpointer data) {
+        KeyModifiers keys{(event->state & GDK_SHIFT_MASK) != 0, (event->state & GDK_CONTROL_MASK) != 0,
+                          (event->state & GDK_MOD1_MASK) != 0};
+        if (!keys.alt) return FALSE;
+        HWND hwnd = topOf(data).hwnd;
+        if (event->keyval == GDK_KEY_F4) {
+            pressKey(hwnd, VK_F4, keys);
+            return TRUE;
+        }
+        gunichar character = gdk_keyval_to_unicode(event->keyval);
+        if (character == 0 || character > 0xFF) return FALSE;
+        typeCharacter(hwnd, static_cast<char>(character), keys);
+        return TRUE;
+    }
+
+    static gboolean onDraw(GtkWidget* page, cairo_t* cr, gpointer data) {
+        setColour(cr, WINDOW_COLOUR);
+        cairo_paint(cr);
+        PangoLayout* layout = gtk_widget_create_pango_layout(page, nullptr);
+        pango_layout_set_font_description(layout, pageFont());
+        for (const PaintLayer& layer : topOf(data).layers) drawLayer(cr, layout, layer);
+        g_object_unref(layout);
+        return TRUE;
+    }
+
+    // One paint, clipped to its update rectangle: the erase with the class brush, then each
+    // text on the context's default opaque background.
+    static void drawLayer(cairo_t* cr, PangoLayout* layout, const PaintLayer& layer) {
+        cairo_save(cr);
+        cairo_rectangle(cr, layer.clip.left, layer.clip.top, layer.clip.right - layer.clip.left,
+                        layer.clip.bottom - layer.clip.top);
+        cairo_clip(cr);
+        if (layer.erased) {
+            setColour(cr, WINDOW_COLOUR);
+            cairo_paint(cr);
+        }
+        for (const DrawnText& text : layer.texts) {
+            pango_layout_set_text(layout, text.text.c_str(), -1);
+            PangoRectangle extent;
+            pango_layout_get_pixel_extents(layout, nullptr, &extent);
+            setColour(cr, WINDOW_COLOUR);
+            cairo_rectangle(cr, text.x, text.y, extent.width, extent.height);
+            cairo_fill(cr);
+            setColour(cr, TEXT_COLOUR);
+            cairo_move_to(cr, text.x, text.y);
+            pango_cairo_show_layout(cr, layout);
+        }
+        cairo_restore(cr);
+    }
+};
+
+// ---------------------------------------------------------------- dialogs' handlers
+
+using DialogWindow = GtkDesktop::DialogWindow;
+
+DialogWindow& dialogOf(gpointer data) { return *static_cast<DialogWindow*>(data); }
+
+struct DialogHandlers {
+    static void onOkClicked(GtkButton*, gpointer data) { dialogOf(data).answer = ModalAnswer::OkButton; }
+    static gboolean onDeleteEvent(GtkWidget*, GdkEvent*, gpointer data) {
+        dialogOf(data).answer = ModalAnswer::CloseBox;
+        return TRUE;
+    }
+    // Enter presses the default button and Esc cancels, as the dialog manager does.
+    static gboolean onKeyPress(GtkWidget*, GdkEventKey* event, gpointer data) {
+        switch (event->keyval) {
+        case GDK_KEY_Return:
+        case GDK_KEY_KP_Enter:
+        case GDK_KEY_ISO_Enter: dialogOf(data).answer = ModalAnswer::Enter; return TRUE;
+        case GDK_KEY_Escape: dialogOf(data).answer = ModalAnswer::Escape; return TRUE;
+        default: return FALSE;
+        }
+    }
+};
+
+void onResponse(GtkDialog*, gint response, gpointer data) { *static_cast<gint*>(data) = response; }
+
+// One control of a dialog template as a GTK widget at its place.
+GtkWidget* controlWidget(const ControlFacts& c, DialogWindow& dialog) {
+    const rc::DialogControl& control = *c.control;
+    if (c.icon != nullptr) {
+        GdkPixbuf* pixbuf = iconPixbuf(c.icon);
+        GtkWidget* image = pixbuf ? gtk_image_new_from_pixbuf(pixbuf) : gtk_image_new();
+        if (pixbuf) g_object_unref(pixbuf);
+        return image;
+    }
+    if (std::string_view(control.className) == "Button") {
+        GtkWidget* button = gtk_button_new_with_mnemonic(mnemonicLabel(control.text).c_str());
+        if (control.id == IDOK) g_signal_connect(button, "clicked", G_CALLBACK(DialogHandlers::onOkClicked), &dialog);
+        return button;
+    }
+    GtkWidget* label = gtk_label_new(c.shownText.c_str());
+    gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
+    gtk_label_set_yalign(GTK_LABEL(label), 0.0f);
+    return label;
+}
+
+// The button Enter presses: the template's default push button.
+bool isDefaultButton(const rc::DialogControl& control) {
+    return std::string_view(control.className) == "Button" && (control.style & 0xF) == BS_DEFPUSHBUTTON;
+}
+
+GtkMessageType messageType(UINT type) {
+    switch (type & 0xF0) {
+    case MB_ICONERROR: return GTK_MESSAGE_ERROR;
+    case MB_ICONWARNING: return GTK_MESSAGE_WARNING;
+    case MB_ICONINFORMATION: return GTK_MESSAGE_INFO;
+    case MB_ICONQUESTION: return GTK_MESSAGE_QUESTION;
+    default: return GTK_MESSAGE_OTHER;
+    }
+}
+
+// The clipboard's text, handed out in whichever text form a program asks for.
+void giveClipboardText(GtkClipboard*, GtkSelectionData* selection, guint, gpointer data) {
+    const std::string& text = static_cast<GtkDesktop::ClipboardContent*>(data)->text;
+    gtk_selection_data_set_text(selection, text.c_str(), static_cast<gint>(text.size()));
+}
+
+// Another program (or a later SaveClip) took the clipboard.
+void clipboardTaken(GtkClipboard*, gpointer data) { static_cast<GtkDesktop::ClipboardContent*>(data)->owned = false; }
+
+}  // namespace
+
+// ---------------------------------------------------------------- the desktop
+
+GtkDesktop::GtkDesktop() = default;
+
+GtkDesktop::~GtkDesktop() {
+    for (auto& [hwnd, dialog] : dialogs_) gtk_widget_destroy(dialog.window);
+    for (auto& [hwnd, top] : windows_) gtk_widget_destroy(top.window);
+}
+
+GtkDesktop::TopWindow* GtkDesktop::find(HWND window) {
+    auto it = windows_.find(window);
+    return it == windows_.end() ? nullptr : &it->second;
+}
+
+GtkWindow* GtkDesktop::parentOf(HWND owner) {
+    TopWindow* top = find(owner);
+    return top ? GTK_WINDOW(top->window) : nullptr;
+}
+
+// Runs GLib's main context, with every pending Win32 message dispatched in between (so
+// that a disabled owner still repaints), until done() says the person has answered.
+template <typename Done>
+void GtkDesktop::runModalUntil(Done done) {
+    while (!done()) {
+        pumpPendingMessages();
+        if (done()) break;
+        g_main_context_iteration(nullptr, TRUE);
+    }
+}
+
+void GtkDesktop::waitForInput() { g_main_context_iteration(nullptr, TRUE); }
+
+void GtkDesktop::windowCreated(const WindowFacts& facts) {
+    TopWindow& top = windows_[facts.hwnd];
+    top.hwnd = facts.hwnd;
+    top.requested = facts.windowRect;
+    top.placedByDesktop = facts.placedByDesktop;
+    top.sizedByDesktop = facts.sizedByDesktop;
+    top.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(top.window), displayText(facts.title).c_str());
+    setWindowIcons(top.window, facts);
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    if (facts.menu != nullptr) {
+        top.menuBar = gtk_menu_bar_new();
+        fillMenu(top.menuBar, *facts.menu, 0, 0, facts.hwnd, &top.barItems);
+        gtk_box_pack_start(GTK_BOX(box), top.menuBar, FALSE, FALSE, 0);
+    }
+    top.page = qv_page_new(PAGE_ACCESSIBLE_NAME);
+    gtk_widget_set_size_request(top.page, 1, 1);
+    gtk_box_pack_start(GTK_BOX(box), top.page, TRUE, TRUE, 0);
+    gtk_container_add(GTK_CONTAINER(top.window), box);
+
+    gtk_widget_show_all(box);  // a hidden menu bar would measure 0 pixels high
+    int menuHeight = 0;
+    if (top.menuBar) gtk_widget_get_preferred_height(top.menuBar, nullptr, &menuHeight);
+    // The frame's size is known only once the window manager has framed the window; until
+    // then the outer size asked for is taken as the window's, and fitted afterwards.
+    int width = facts.sizedByDesktop ? DEFAULT_CLIENT_WIDTH : facts.windowRect.right - facts.windowRect.left;
+    int height = facts.sizedByDesktop ? DEFAULT_CLIENT_HEIGHT + menuHeight
+                                      : facts.windowRect.bottom - facts.windowRect.top;
+    gtk_window_set_default_size(GTK_WINDOW(top.window), std::max(1, width), std::max(1, height));
+    if (!facts.placedByDesktop) gtk_window_move(GTK_WINDOW(top.window), facts.windowRect.left, facts.windowRect.top);
+
+    g_signal_connect(top.window, "delete-event", G_CALLBACK(Handlers::onDeleteEvent), &top);
+    g_signal_connect(top.window, "key-press-event", G_CALLBACK(Handlers::onKeyPress), &top);
+    g_signal_connect(top.window, "configure-event", G_CALLBACK(Handlers::onConfigure), &top);
+    g_signal_connect(top.window, "window-state-event", G_CALLBACK(Handlers::onStateChanged), &top);
+    g_signal_connect(top.page, "size-allocate", G_CALLBACK(Handlers::onPageAllocated), &top);
+    g_signal_connect(top.page, "draw", G_CALLBACK(Handlers::onDraw), &top);
+}
+
+void GtkDesktop::windowShown(HWND window, int showCommand) {
+    TopWindow* top = find(window);
+    if (top == nullptr) return;
+    switch (showCommand) {
+    case SW_HIDE: gtk_widget_hide(top->window); return;
+    case SW_SHOWMINIMIZED:
+    case SW_MINIMIZE:
+    case 7:   // SW_SHOWMINNOACTIVE
+    case 11:  // SW_FORCEMINIMIZE
+        gtk_window_iconify(GTK_WINDOW(top->window));
+        break;
+    case SW_SHOWMAXIMIZED: gtk_window_maximize(GTK_WINDOW(top->window)); break;
+    case SW_RESTORE: gtk_window_deiconify(GTK_WINDOW(top->window)); break;
+    default: break;
+    }
+    gtk_widget_show_all(top->window);
+}
+
+void GtkDesktop::windowDestroyed(HWND window) {
+    auto it = windows_.find(window);
+    if (it == windows_.end()) return;
+    gtk_widget_destroy(it->second.window);  // its handlers go with it
+    windows_.erase(it);
+}
+
+// A window of ours paints its page in the page font; a dialog's controls use GTK's own.
+TEXTMETRICA GtkDesktop::textMetrics(HWND window) {
+    if (find(window) != nullptr) return metricsOf(pageFont());
+    PangoFontDescription* font = interfaceFont();
+    TEXTMETRICA tm = metricsOf(font);
+    pango_font_description_free(font);
+    return tm;
+}
+
+void GtkDesktop::paintBegun(HWND window, const RECT& area, bool erased) {
+    if (TopWindow* top = find(window)) top->painting = PaintLayer{area, erased, {}};
+}
+
+void GtkDesktop::textDrawn(HWND window, int x, int y, std::string_view text) {
+    TopWindow* top = find(window);
+    if (top && top->painting) top->painting->texts.push_back(DrawnText{x, y, displayText(text)});
+}
+
+void GtkDesktop::paintEnded(HWND window) {
+    TopWindow* top = find(window);
+    if (top == nullptr || !top->painting) return;
+    PaintLayer layer = std::move(*top->painting);
+    top->painting.reset();
+    const RECT& r = layer.clip;
+    if (r.right <= r.left || r.bottom <= r.top) return;  // nothing was to be painted
+    GtkAllocation client;
+    gtk_widget_get_allocation(top->page, &client);
+    // An erasing paint of the whole client area leaves nothing of the ones before it.
+    bool coversAll = r.left <= 0 && r.top <= 0 && r.right >= client.width && r.bottom >= client.height;
+    if (layer.erased && coversAll) top->layers.clear();
+    top->layers.push_back(std::move(layer));
+    gtk_widget_queue_draw_area(top->page, r.left, r.top, r.right - r.left, r.bottom - r.top);
+    publishLines(*top);
+}
+
+// What accessibility reads: every text still shown, with its place and size.
+void GtkDesktop::publishLines(TopWindow& top) {
+    PangoLayout* layout = gtk_widget_create_pango_layout(top.page, nullptr);
+    pango_layout_set_font_description(layout, pageFont());
+    LONG lineHeight = metricsOf(pageFont()).tmHeight;
+    std::vector<QvPageLine> lines;
+    for (const PaintLayer& layer : top.layers) {
+        for (const DrawnText& text : layer.texts) {
+            pango_layout_set_text(layout, text.text.c_str(), -1);
+            int width = 0;
+            pango_layout_get_pixel_size(layout, &width, nullptr);
+            lines.push_back(QvPageLine{text.x, text.y, width, lineHeight, text.text.c_str()});
+        }
+    }
+    g_object_unref(layout);
+    qv_page_set_lines(QV_PAGE(top.page), lines.data(), static_cast<int>(lines.size()));
+}
+
+ModalReply GtkDesktop::runMessageBox(const MessageBoxFacts& box) {
+    GtkWidget* dialog = gtk_message_dialog_new(parentOf(box.owner), GTK_DIALOG_MODAL, messageType(box.type),
+                                               GTK_BUTTONS_OK, "%s", box.shownText.c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), box.shownCaption.c_str());
+    gint response = GTK_RESPONSE_NONE;
+    g_signal_connect(dialog, "response", G_CALLBACK(onResponse), &response);
+    gtk_widget_show_all(dialog);
+    runModalUntil([&] { return response != GTK_RESPONSE_NONE; });
+    gtk_widget_destroy(dialog);
+    // Esc and the close box both come as a deletion; with one OK button either is IDOK.
+    return ModalReply{response == GTK_RESPONSE_OK ? ModalAnswer::OkButton : ModalAnswer::CloseBox, false};
+}
+
+void GtkDesktop::dialogShown(const DialogFacts& facts) {
+    DialogWindow& dialog = dialogs_[facts.dialog];
+    dialog.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWindow* window = GTK_WINDOW(dialog.window);
+    gtk_window_set_title(window, facts.shownCaption.c_str());
+    gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_DIALOG);
+    gtk_window_set_resizable(window, FALSE);
+    gtk_window_set_modal(window, TRUE);
+    if (GtkWindow* parent = parentOf(facts.owner)) gtk_window_set_transient_for(window, parent);
+    GtkWidget* fixed = gtk_fixed_new();
+    gtk_widget_set_size_request(fixed, facts.pixels.right - facts.pixels.left, facts.pixels.bottom - facts.pixels.top);
+    GtkWidget* defaultButton = nullptr;
+    for (const ControlFacts& c : facts.controls) {
+        GtkWidget* widget = controlWidget(c, dialog);
+        gtk_widget_set_size_request(widget, c.pixels.right - c.pixels.left, c.pixels.bottom - c.pixels.top);
+        gtk_fixed_put(GTK_FIXED(fixed), widget, c.pixels.left, c.pixels.top);
+        if (isDefaultButton(*c.control)) defaultButton = widget;
+    }
+    gtk_container_add(GTK_CONTAINER(dialog.window), fixed);
+    // Placed from the top-left corner of the owner's client area, as the template says.
+    if (TopWindow* owner = find(facts.owner); owner && gtk_widget_get_window(owner->page)) {
+        int x = 0, y = 0;
+        gdk_window_get_origin(gtk_widget_get_window(owner->page), &x, &y);
+        gtk_window_move(window, x + facts.pixels.left, y + facts.pixels.top);
+    }
+    g_signal_connect(dialog.window, "delete-event", G_CALLBACK(DialogHandlers::onDeleteEvent), &dialog);
+    g_signal_connect(dialog.window, "key-press-event", G_CALLBACK(DialogHandlers::onKeyPress), &dialog);
+    gtk_widget_show_all(dialog.window);
+    if (defaultButton) {
+        gtk_widget_set_can_default(defaultButton, TRUE);
+        gtk_widget_grab_default(defaultButton);
+        gtk_widget_grab_focus(defaultButton);
+    }
+}
+
+ModalReply GtkDesktop::awaitDialogAnswer(HWND dialog) {
+    auto it = dialogs_.find(dialog);
+    if (it == dialogs_.end()) return ModalReply{ModalAnswer::Escape, true};
+    DialogWindow& shown = it->second;
+    shown.answer.reset();
+    runModalUntil([&] { return shown.answer.has_value(); });
+    return ModalReply{*shown.answer, false};
+}
+
+void GtkDesktop::dialogEnded(HWND dialog, INT_PTR) {
+    auto it = dialogs_.find(dialog);
+    if (it == dialogs_.end()) return;
+    gtk_widget_destroy(it->second.window);
+    dialogs_.erase(it);
+}
+
+FileChoice GtkDesktop::runOpenDialog(const OpenDialogFacts& request) {
+    GtkWidget* chooser = gtk_file_chooser_dialog_new(request.title.empty() ? "Open" : request.title.c_str(),
+                                                     parentOf(request.owner), GTK_FILE_CHOOSER_ACTION_OPEN,
+                                                     "_Cancel", GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT,
+                                                     nullptr);
+    gtk_window_set_modal(GTK_WINDOW(chooser), TRUE);
+    gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser), request.multipleSelection);
+    for (const OpenDialogFacts::Filter& f : request.filters) {
+        GtkFileFilter* filter = gtk_file_filter_new();
+        gtk_file_filter_set_name(filter, f.description.c_str());
+        gchar** patterns = g_strsplit(f.pattern.c_str(), ";", -1);
+        for (gchar** p = patterns; *p; ++p) gtk_file_filter_add_pattern(filter, *p);
+        g_strfreev(patterns);
+        gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), filter);
+    }
+    if (!request.initialFolder.empty())
+        gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), request.initialFolder.c_str());
+    gint response = GTK_RESPONSE_NONE;
+    g_signal_connect(chooser, "response", G_CALLBACK(onResponse), &response);
+    gtk_widget_show_all(chooser);
+    runModalUntil([&] { return response != GTK_RESPONSE_NONE; });
+    FileChoice choice;
+    if (response == GTK_RESPONSE_ACCEPT) {
+        GSList* names = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(chooser));
+        for (GSList* n = names; n; n = n->next) choice.paths.emplace_back(static_cast<const char*>(n->data));
+        g_slist_free_full(names, g_free);
+        choice.chosen = !choice.paths.empty();
+    }
+    gtk_widget_destroy(chooser);
+    return choice;
+}
+
+bool GtkDesktop::clipboardTextSet(std::string_view text) {
+    GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+    GtkTargetList* list = gtk_target_list_new(nullptr, 0);
+    gtk_target_list_add_text_targets(list, 0);
+    gint count = 0;
+    GtkTargetEntry* targets = gtk_target_table_new_from_list(list, &count);
+    bool taken = gtk_clipboard_set_with_data(clipboard, targets, static_cast<guint>(count), giveClipboardText,
+                                             clipboardTaken, &clipboard_) != FALSE;
+    if (taken) {
+        clipboard_.text = displayText(text);
+        clipboard_.owned = true;
+    }
+    gtk_target_table_free(targets, count);
+    gtk_target_list_unref(list);
+    // A clipboard manager may keep the text after the program has ended.
+    if (taken) gtk_clipboard_set_can_store(clipboard, nullptr, 0);
+    return taken;
+}
+
+void GtkDesktop::storeClipboard() {
+    GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+    if (clipboard_.owned) gtk_clipboard_store(clipboard);
+}
+
+void GtkDesktop::beep(UINT) { gdk_display_beep(gdk_display_get_default()); }
+
+// A program fault our layer caught is worth a line on standard error: it is a bug.
+void GtkDesktop::noticeFault(std::string_view what) {
+    std::fprintf(stderr, "quorvalen: fault: %.*s\n", static_cast<int>(what.size()), what.data());
+}
+
+void GtkDesktop::menuOpenedByKey(HWND window, const rc::MenuItem&, int barIndex) {
+    TopWindow* top = find(window);
+    if (top == nullptr || barIndex < 0 || static_cast<std::size_t>(barIndex) >= top->barItems.size()) return;
+    gtk_widget_mnemonic_activate(top->barItems[static_cast<std::size_t>(barIndex)], FALSE);
+}
+
+}  // namespace qv::gtk
