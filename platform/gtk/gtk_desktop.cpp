@@ -128,6 +128,9 @@ int fillMenu(GtkWidget* shell, const rc::Menu& menu, int index, int level, HWND 
             GtkWidget* popup = gtk_menu_new();
             index = fillMenu(popup, menu, index, level + 1, hwnd, nullptr);
             gtk_menu_item_set_submenu(GTK_MENU_ITEM(widget), popup);
+            // Realized now, so that an item chosen through accessibility while its menu is
+            // closed (a screen reader's "activate") finds the menu's window there.
+            gtk_widget_realize(gtk_widget_get_toplevel(popup));
         } else if (item.kind == rc::MenuItemKind::Command) {
             g_object_set_data(G_OBJECT(widget), "qv-command", GUINT_TO_POINTER(item.id));
             g_signal_connect(widget, "activate", G_CALLBACK(onMenuActivate), asPointer(hwnd));
@@ -314,6 +317,28 @@ bool isDefaultButton(const rc::DialogControl& control) {
     return std::string_view(control.className) == "Button" && (control.style & 0xF) == BS_DEFPUSHBUTTON;
 }
 
+// The picture beside a message box's text. GTK 3 message dialogs stopped showing one by
+// themselves; a person still expects the error, warning or information sign.
+const char* messageIconName(UINT type) {
+    switch (type & 0xF0) {
+    case MB_ICONERROR: return "dialog-error";
+    case MB_ICONWARNING: return "dialog-warning";
+    case MB_ICONINFORMATION: return "dialog-information";
+    case MB_ICONQUESTION: return "dialog-question";
+    default: return nullptr;
+    }
+}
+
+void setMessageIcon(GtkWidget* dialog, UINT type) {
+    const char* name = messageIconName(type);
+    if (name == nullptr) return;
+    GtkWidget* image = gtk_image_new_from_icon_name(name, GTK_ICON_SIZE_DIALOG);
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gtk_message_dialog_set_image(GTK_MESSAGE_DIALOG(dialog), image);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    gtk_widget_show(image);
+}
+
 GtkMessageType messageType(UINT type) {
     switch (type & 0xF0) {
     case MB_ICONERROR: return GTK_MESSAGE_ERROR;
@@ -488,6 +513,7 @@ ModalReply GtkDesktop::runMessageBox(const MessageBoxFacts& box) {
     GtkWidget* dialog = gtk_message_dialog_new(parentOf(box.owner), GTK_DIALOG_MODAL, messageType(box.type),
                                                GTK_BUTTONS_OK, "%s", box.shownText.c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), box.shownCaption.c_str());
+    setMessageIcon(dialog, box.type);
     gint response = GTK_RESPONSE_NONE;
     g_signal_connect(dialog, "response", G_CALLBACK(onResponse), &response);
     gtk_widget_show_all(dialog);
@@ -524,6 +550,12 @@ void GtkDesktop::dialogShown(const DialogFacts& facts) {
     }
     g_signal_connect(dialog.window, "delete-event", G_CALLBACK(DialogHandlers::onDeleteEvent), &dialog);
     g_signal_connect(dialog.window, "key-press-event", G_CALLBACK(DialogHandlers::onKeyPress), &dialog);
+    // A modal frame with a caption and a system menu: moved and closed, never sized,
+    // minimised or maximised.
+    gtk_widget_realize(dialog.window);
+    GdkWindow* frame = gtk_widget_get_window(dialog.window);
+    gdk_window_set_decorations(frame, static_cast<GdkWMDecoration>(GDK_DECOR_BORDER | GDK_DECOR_TITLE | GDK_DECOR_MENU));
+    gdk_window_set_functions(frame, static_cast<GdkWMFunction>(GDK_FUNC_MOVE | GDK_FUNC_CLOSE));
     gtk_widget_show_all(dialog.window);
     if (defaultButton) {
         gtk_widget_set_can_default(defaultButton, TRUE);
