@@ -191,12 +191,8 @@ void printPage(const ResultsPage& page, bool withPositions) {
 
 // The SaveClip command without the clipboard: the same two refusals, then the text.
 int printClip(const AnalysisState& state, MessageLog& log) {
-    if (state.totalElements >= SAVECLIP_CAPACITY) {
-        showMessage(&log, "Too many cells for SaveClip", nullptr, MessageIcon::error);
-        return EXIT_LOAD_FAILED;
-    }
-    if (state.dataValid == 0) {
-        showMessage(&log, "No data to copy", nullptr, MessageIcon::information);
+    if (SaveClipRefusal refusal = saveClipRefusal(state); refusal.text != nullptr) {
+        showMessage(&log, refusal.text, nullptr, refusal.warning ? MessageIcon::error : MessageIcon::information);
         return EXIT_LOAD_FAILED;
     }
     const std::string text = buildSaveClipText(state);

@@ -56,3 +56,9 @@ std::string buildSaveClipText(const AnalysisState& state) {
     writeSaveClipText(state, text.data(), text.size() + 1);
     return text;
 }
+
+SaveClipRefusal saveClipRefusal(const AnalysisState& state) {
+    if (state.totalElements >= SAVECLIP_CAPACITY) return {"Too many cells for SaveClip", true};
+    if (state.dataValid == 0) return {"No data to copy", false};
+    return {nullptr, false};
+}

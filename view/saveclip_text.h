@@ -7,6 +7,15 @@
 
 #include "core/analysis_state.h"
 
+// Why SaveClip copies nothing, tested in this order: the list holds every value only below
+// its capacity, so "Too many cells for SaveClip" (a warning) comes before "No data to
+// copy" (information); null text when the values can be copied.
+struct SaveClipRefusal {
+    const char* text;
+    bool warning;
+};
+SaveClipRefusal saveClipRefusal(const AnalysisState& state);
+
 // Bytes of the text, without the final NUL: 0 unless 0 <= totalElements < SAVECLIP_CAPACITY.
 // A clipboard block of saveClipTextLength + 1 bytes holds the whole text, however wide
 // its lines (a value of 1000 um or more gives a line longer than 8 bytes).

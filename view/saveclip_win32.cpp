@@ -41,13 +41,9 @@ void giveToClipboard(HWND window, HGLOBAL block) {
 }  // namespace
 
 void saveClipCommand(HWND window) {
-    // The list holds every value only below its capacity; this test comes first.
-    if (analysisState.totalElements >= SAVECLIP_CAPACITY) {
-        MessageBoxA(window, "Too many cells for SaveClip", nullptr, MB_OK | MB_ICONEXCLAMATION);
-        return;
-    }
-    if (analysisState.dataValid == 0) {
-        MessageBoxA(window, "No data to copy", nullptr, MB_OK | MB_ICONINFORMATION);
+    if (SaveClipRefusal refusal = saveClipRefusal(analysisState); refusal.text != nullptr) {
+        UINT icon = refusal.warning ? MB_ICONEXCLAMATION : MB_ICONINFORMATION;
+        MessageBoxA(window, refusal.text, nullptr, MB_OK | icon);
         return;
     }
     HGLOBAL block = buildClipboardBlock(analysisState);

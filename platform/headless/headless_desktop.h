@@ -119,7 +119,7 @@ struct CellSize {
     LONG height = 16;
 };
 
-class HeadlessDesktop final : public Backend {
+class HeadlessDesktop : public Backend {
 public:
     HeadlessDesktop(std::istream& actions, std::ostream& transcript, CellSize cell = {});
 

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/command_line.h"
+#include "platform/common/desktop.h"
+
 namespace {
 
 // The buffer exactly as the dialog leaves it: the bytes given, zeros after them.
@@ -121,3 +124,39 @@ TEST(LoadSelectedFile, APathTooLongForTheRecordIsReportedAsAFileThatCannotBeFoun
 }
 
 }  // namespace
+
+// The command line a desktop builds from a file manager's list of files reads back, by
+// Windows' rules, as the same list: blanks, quotes and backslashes included.
+TEST(CommandLineFiles, EveryArgumentReadsBackAsGiven) {
+    const std::vector<std::vector<std::string>> lists = {
+        {},
+        {"a.dat"},
+        {"with space.dat", "b.dat"},
+        {"say \"hi\".dat", "tab\there.dat"},
+        {"back\\slash.dat", "ends in\\", "two\\\\\"quoted\".dat"},
+        {"", "after an empty one.dat"},
+        {"/data/Ch\xEAne/ring 1998.dat"},
+    };
+    for (const std::vector<std::string>& arguments : lists) {
+        std::string commandLine = qv::buildCommandLine("/opt/quorvalen/bin/quorvalen", arguments);
+        SCOPED_TRACE(commandLine);
+        EXPECT_EQ(qv::programPart(commandLine), "/opt/quorvalen/bin/quorvalen");
+        std::string rest(qv::argumentsPart(commandLine));
+        ArgumentCursor cursor{rest.c_str()};
+        std::vector<std::string> read;
+        char out[256];
+        while (nextArgument(cursor, out, sizeof out)) read.emplace_back(out);
+        EXPECT_EQ(read, arguments);
+    }
+}
+
+// An argument longer than the buffer is cut there, terminated, and never written past.
+TEST(CommandLineFiles, ALongArgumentIsCutInsideItsBuffer) {
+    std::string longName(300, 'n');
+    ArgumentCursor cursor{longName.c_str()};
+    std::vector<char> out(101, '#');  // one guard byte
+    ASSERT_TRUE(nextArgument(cursor, out.data(), 100));
+    EXPECT_EQ(std::string(out.data()), std::string(99, 'n'));
+    EXPECT_EQ(out[100], '#');
+    EXPECT_FALSE(nextArgument(cursor, out.data(), 100));
+}
