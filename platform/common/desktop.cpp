@@ -204,6 +204,25 @@ std::string programPathOf(const char* argv0) {
 
 void setCommandLine(std::string commandLine) { detail::state().commandLine = std::move(commandLine); }
 
+TEXTMETRICA fontTextMetrics(LONG ascent, LONG descent, LONG averageCharWidth, bool fixedPitch) {
+    TEXTMETRICA tm{};
+    tm.tmHeight = ascent + descent;
+    tm.tmAscent = ascent;
+    tm.tmDescent = descent;
+    tm.tmAveCharWidth = averageCharWidth;
+    tm.tmMaxCharWidth = averageCharWidth;
+    tm.tmWeight = 400;  // FW_NORMAL
+    tm.tmDigitizedAspectX = 96;
+    tm.tmDigitizedAspectY = 96;
+    tm.tmFirstChar = 0x20;
+    tm.tmLastChar = static_cast<BYTE>(0xFF);
+    tm.tmDefaultChar = '?';
+    tm.tmBreakChar = ' ';
+    // FF_MODERN for a fixed-pitch font; the low bit set means variable pitch (sic).
+    tm.tmPitchAndFamily = static_cast<BYTE>(fixedPitch ? 0x30 : 0x21);
+    return tm;
+}
+
 std::string displayText(std::string_view bytes) {
     std::string shown;
     shown.reserve(bytes.size());

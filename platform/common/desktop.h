@@ -87,6 +87,10 @@ bool quitPosted();
 
 // ---- For showing things
 
+// The metrics of a desktop's font as GetTextMetricsA gives them: height = ascent + descent
+// (no internal leading), a regular weight, characters 0x20 to 0xFF.
+TEXTMETRICA fontTextMetrics(LONG ascent, LONG descent, LONG averageCharWidth, bool fixedPitch);
+
 // 8-bit text as UTF-8: valid UTF-8 sequences stay, any other byte is its Latin-1 character.
 std::string displayText(std::string_view bytes);
 

@@ -30,20 +30,11 @@ HWND asHwnd(gpointer p) { return static_cast<HWND>(p); }
 TEXTMETRICA metricsOf(const PangoFontDescription* font) {
     PangoContext* context = gdk_pango_context_get();
     PangoFontMetrics* m = pango_context_get_metrics(context, font, nullptr);
-    TEXTMETRICA tm{};
-    tm.tmAscent = PANGO_PIXELS_CEIL(pango_font_metrics_get_ascent(m));
-    tm.tmDescent = PANGO_PIXELS_CEIL(pango_font_metrics_get_descent(m));
-    tm.tmHeight = tm.tmAscent + tm.tmDescent;
-    tm.tmAveCharWidth = PANGO_PIXELS(pango_font_metrics_get_approximate_char_width(m));
-    tm.tmMaxCharWidth = tm.tmAveCharWidth;
-    tm.tmWeight = 400;
-    tm.tmDigitizedAspectX = 96;
-    tm.tmDigitizedAspectY = 96;
-    tm.tmFirstChar = 0x20;
-    tm.tmLastChar = 0xFF;
-    tm.tmDefaultChar = '?';
-    tm.tmBreakChar = ' ';
-    tm.tmPitchAndFamily = 0x30;  // FF_MODERN
+    TEXTMETRICA tm = fontTextMetrics(PANGO_PIXELS_CEIL(pango_font_metrics_get_ascent(m)),
+                                     PANGO_PIXELS_CEIL(pango_font_metrics_get_descent(m)),
+                                     PANGO_PIXELS(pango_font_metrics_get_approximate_char_width(m)),
+                                     pango_font_description_get_family(font) != nullptr &&
+                                         std::string_view(pango_font_description_get_family(font)).ends_with("Mono"));
     pango_font_metrics_unref(m);
     g_object_unref(context);
     return tm;

@@ -398,21 +398,7 @@ void HeadlessDesktop::windowDestroyed(HWND window) { write("window " + windowNam
 
 // Every window uses the one fixed-pitch font.
 TEXTMETRICA HeadlessDesktop::textMetrics(HWND) {
-    TEXTMETRICA tm{};
-    tm.tmHeight = cell_.height;
-    tm.tmAscent = cell_.height - cell_.height / 5;
-    tm.tmDescent = cell_.height / 5;
-    tm.tmAveCharWidth = cell_.width;
-    tm.tmMaxCharWidth = cell_.width;
-    tm.tmWeight = 400;
-    tm.tmDigitizedAspectX = 96;
-    tm.tmDigitizedAspectY = 96;
-    tm.tmFirstChar = 0x20;
-    tm.tmLastChar = 0xFF;
-    tm.tmDefaultChar = '?';
-    tm.tmBreakChar = ' ';
-    tm.tmPitchAndFamily = 0x30;  // FF_MODERN, fixed pitch
-    return tm;
+    return fontTextMetrics(cell_.height - cell_.height / 5, cell_.height / 5, cell_.width, true);
 }
 
 void HeadlessDesktop::paintBegun(HWND window, const RECT& area, bool erased) {
