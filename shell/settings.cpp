@@ -2,8 +2,12 @@
 // window placement.
 #include "shell/settings.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/regular_file.h"
 #include "platform/command_line.h"
@@ -26,7 +30,70 @@ std::string_view withoutExtension(std::string_view path) {
 
 constexpr std::string_view SETTINGS_EXTENSION = ".ini";
 
+// The installed program's file, under the user's configuration folder.
+constexpr std::string_view CONFIG_SUBFOLDER = "/quorvalen";
+constexpr std::string_view CONFIG_FILE = "/quorvalen/quorvalen.ini";
+
+bool isAbsolute(const char* path) { return path != nullptr && path[0] == '/'; }
+
+// Writes the parts one after the other into out, terminated; false when they do not fit.
+bool joinInto(char* out, std::size_t capacity, std::initializer_list<std::string_view> parts) {
+    std::size_t length = 0;
+    for (std::string_view part : parts) length += part.size();
+    if (length + 1 > capacity) return false;
+    char* at = out;
+    for (std::string_view part : parts) {
+        std::memcpy(at, part.data(), part.size());
+        at += part.size();
+    }
+    *at = '\0';
+    return true;
+}
+
+// The folder part of a path, "." for a bare name.
+std::string_view folderOf(std::string_view path) {
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos) return ".";
+    return slash == 0 ? std::string_view("/") : path.substr(0, slash);
+}
+
+// Creates the folders above the configuration folder's file that do not exist yet (the
+// quorvalen folder, and the configuration folder itself on a new account), private to the
+// user as configuration folders are. Any other path is left alone.
+void createConfigFolders(const char* path) {
+    std::string_view file(path);
+    if (!file.ends_with(CONFIG_FILE)) return;
+    char folder[SETTINGS_PATH_CAPACITY];
+    if (!joinInto(folder, sizeof folder, {folderOf(file)})) return;
+    for (char* p = folder + 1;; ++p) {
+        if (*p != '/' && *p != '\0') continue;
+        char kept = *p;
+        *p = '\0';
+        mkdir(folder, 0700);  // an existing folder is fine; a failure shows when the file is opened
+        *p = kept;
+        if (kept == '\0') return;
+    }
+}
+
 }  // namespace
+
+bool relocateSettingsPath(char* path, std::size_t capacity, const SettingsEnvironment& environment) {
+    if (environment.programFolderWritable) return true;
+    char relocated[SETTINGS_PATH_CAPACITY];
+    bool named = isAbsolute(environment.xdgConfigHome)
+                     ? joinInto(relocated, sizeof relocated, {environment.xdgConfigHome, CONFIG_FILE})
+                     : isAbsolute(environment.home) &&
+                           joinInto(relocated, sizeof relocated, {environment.home, "/.config", CONFIG_FILE});
+    if (!named || std::strlen(relocated) + 1 > capacity) return false;
+    std::memcpy(path, relocated, std::strlen(relocated) + 1);
+    return true;
+}
+
+SettingsEnvironment settingsEnvironmentOf(const char* path) {
+    char folder[SETTINGS_PATH_CAPACITY];
+    bool writable = joinInto(folder, sizeof folder, {folderOf(path)}) && access(folder, W_OK) == 0;
+    return {writable, std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")};
+}
 
 bool deriveSettingsPath(const char* commandLine, char* out, std::size_t capacity) {
     if (capacity > 0) out[0] = '\0';
@@ -116,6 +183,7 @@ bool loadPlacementFile(const char* path, WindowPlacement& out) {
 }
 
 bool savePlacementFile(const char* path, const WindowPlacement& placement) {
+    createConfigFolders(path);
     std::FILE* file = openRegularFileForWriting(path);
     if (file == nullptr) return false;
     int written = std::fprintf(file, "%ld %ld %ld %ld\n", static_cast<long>(placement.x),

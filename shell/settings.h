@@ -27,6 +27,26 @@ inline constexpr std::size_t SETTINGS_PATH_CAPACITY = 4096;
 // out empty, when the command line names no program or the path does not fit in capacity.
 bool deriveSettingsPath(const char* commandLine, char* out, std::size_t capacity);
 
+// Where the settings of an installed program go. A program run from a folder the user may
+// write (a build tree, a portable copy) keeps its settings file beside itself; one
+// installed where the user may not write (/usr/bin) would fail to save every time, so its
+// file is "quorvalen.ini" in the user's configuration folder: $XDG_CONFIG_HOME/quorvalen,
+// or ~/.config/quorvalen when that is unset or not an absolute path.
+struct SettingsEnvironment {
+    bool programFolderWritable;
+    const char* xdgConfigHome;  // null when unset
+    const char* home;           // null when unset
+};
+
+// Replaces path (derived beside the program) with the configuration folder's file when
+// the environment says so. Returns false, leaving path as it was, when no such file can
+// be named (no usable folder, or the path does not fit in capacity).
+bool relocateSettingsPath(char* path, std::size_t capacity, const SettingsEnvironment& environment);
+
+// The environment of this process: whether the folder of path is writable by this user,
+// and the two variables.
+SettingsEnvironment settingsEnvironmentOf(const char* path);
+
 // Reads the four values left, top, width, height as "%li %li %li %li" reads them: white
 // space skipped before each; an optional sign; hexadecimal after "0x" or "0X", octal after
 // a leading "0", else decimal; whatever follows the fourth value is ignored. Returns false
@@ -39,5 +59,6 @@ bool readPlacement(std::FILE* file, WindowPlacement& out);
 bool loadPlacementFile(const char* path, WindowPlacement& out);
 
 // Replaces the file at path with the one line "left top width height" in plain decimal.
-// Returns false when the file cannot be opened or written.
+// A missing configuration folder (quorvalen/ under the user's configuration folder) is
+// created first. Returns false when the file cannot be opened or written.
 bool savePlacementFile(const char* path, const WindowPlacement& placement);

@@ -35,6 +35,9 @@ void showMessageBox(MessageOwner owner, const char* text, const char* caption, M
 void loadSettings(const char* commandLine) {
     placementLoaded = 0;
     if (deriveSettingsPath(commandLine, settingsPath, sizeof settingsPath)) {
+        // Installed where the user may not write: the user's configuration folder instead.
+        // Without one the path stays beside the program, as it always was.
+        relocateSettingsPath(settingsPath, sizeof settingsPath, settingsEnvironmentOf(settingsPath));
         placementLoaded = loadPlacementFile(settingsPath, windowPlacement) ? 1 : 0;
     }
     if (placementLoaded == 0) windowPlacement = DEFAULT_PLACEMENT;

@@ -9,6 +9,9 @@
 #include <iterator>
 #include <string>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 struct PathCase {
@@ -184,6 +187,54 @@ TEST(SavePlacementFile, FailsQuietlyWhereNoFileCanBeMade) {
     WindowPlacement placement{5, 6, 7, 8};
     EXPECT_FALSE(loadPlacementFile(path.c_str(), placement));
     EXPECT_EQ(placement.x, 5);
+}
+
+}  // namespace
+
+namespace {
+
+// An installed program's settings: beside it where the user may write, else in the user's
+// configuration folder ($XDG_CONFIG_HOME, or ~/.config when that is unset or relative).
+TEST(RelocateSettingsPath, AnUnwritableProgramFolderSendsTheFileToTheConfigFolder) {
+    struct Case {
+        const char* what;
+        SettingsEnvironment environment;
+        const char* expected;
+    } cases[] = {
+        {"writable folder: beside the program", {true, "/home/u/.cfg", "/home/u"}, "/usr/bin/quorvalen.ini"},
+        {"XDG_CONFIG_HOME", {false, "/home/u/.cfg", "/home/u"}, "/home/u/.cfg/quorvalen/quorvalen.ini"},
+        {"XDG_CONFIG_HOME unset", {false, nullptr, "/home/u"}, "/home/u/.config/quorvalen/quorvalen.ini"},
+        {"XDG_CONFIG_HOME empty", {false, "", "/home/u"}, "/home/u/.config/quorvalen/quorvalen.ini"},
+        {"XDG_CONFIG_HOME relative", {false, "cfg", "/home/u"}, "/home/u/.config/quorvalen/quorvalen.ini"},
+        {"neither: stays beside the program", {false, nullptr, nullptr}, "/usr/bin/quorvalen.ini"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        char path[SETTINGS_PATH_CAPACITY] = "/usr/bin/quorvalen.ini";
+        relocateSettingsPath(path, sizeof path, c.environment);
+        EXPECT_STREQ(path, c.expected);
+    }
+    std::string deep = "/" + std::string(SETTINGS_PATH_CAPACITY, 'd');
+    char path[SETTINGS_PATH_CAPACITY] = "/usr/bin/quorvalen.ini";
+    EXPECT_FALSE(relocateSettingsPath(path, sizeof path, {false, deep.c_str(), nullptr}));
+    EXPECT_STREQ(path, "/usr/bin/quorvalen.ini");  // too deep to name: left as it was
+}
+
+// Saving into a configuration folder that does not exist yet creates it, private to the
+// user; the file then reads back.
+TEST(SavePlacementFile, CreatesTheConfigFoldersOnSave) {
+    std::string root = testing::TempDir() + "qv-config-" + std::to_string(getpid());
+    std::string path = root + "/new/.config/quorvalen/quorvalen.ini";
+    ASSERT_TRUE(savePlacementFile(path.c_str(), WindowPlacement{10, 20, 300, 200}));
+    WindowPlacement read{};
+    ASSERT_TRUE(loadPlacementFile(path.c_str(), read));
+    EXPECT_EQ(read.width, 300);
+    struct stat info {};
+    ASSERT_EQ(stat((root + "/new/.config/quorvalen").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    std::string other = root + "/elsewhere/program.ini";  // only the config folder is made
+    EXPECT_FALSE(savePlacementFile(other.c_str(), WindowPlacement{1, 2, 3, 4}));
+    std::system(("rm -rf '" + root + "'").c_str());
 }
 
 }  // namespace

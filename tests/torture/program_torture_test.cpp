@@ -416,4 +416,27 @@ TEST(ProgramTorture, SaveSettingsNeverWritesIntoAFifo) {
     EXPECT_EQ(drain.stop(), "");
 }
 
+// Installed where the user may not write (as in /usr/bin), the program keeps its settings
+// in the user's configuration folder: Save settings creates the folder and the file, the
+// next start restores the window from it, and nothing is tried beside the program.
+TEST(ProgramTorture, AProgramInAFolderTheUserCannotWriteSavesToTheConfigFolder) {
+    if (geteuid() != 0) GTEST_SKIP() << "runs the program as another user, which needs root";
+    TempTree tree;
+    fs::permissions(tree.root(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                     fs::perms::others_read | fs::perms::others_exec);
+    const fs::path config = tree.root() / "config";
+    fs::create_directories(config);
+    ASSERT_EQ(chown(config.c_str(), 65534, 65534), 0);
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    const ProgramRun save = runHeadless(tree, "size 500 300\nmenu File/Save settings\nmenu File/Exit\n", true);
+    const ProgramRun restart = runHeadless(tree, "menu File/Exit\n", true);
+    unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(save.exitCode, 0);
+    EXPECT_EQ(readAll(config / "quorvalen" / "quorvalen.ini"), "0 0 508 348\n");
+    EXPECT_FALSE(fs::exists(tree.root() / "quorvalen.ini"));
+    EXPECT_EQ(linesStartingWith(restart.transcript, "window w1 created").at(0),
+              "window w1 created class \"QUORVALEN\" title \"Quorvalen\" style 0x00CF0000 rect 0 0 508 348 "
+              "client 500 300 menu 109");
+}
+
 }  // namespace
