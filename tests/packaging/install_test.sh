@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Quorvalen installed as a Linux program: cmake --install into a scratch DESTDIR, the
+# installed programs run from there, the desktop entry and the AppStream metadata
+# validate, and the manuals render without warnings.
+#
+#   install_test.sh BUILD_DIR EXAMPLES_DIR
+set -euo pipefail
+build=$1
+examples=$2
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+DESTDIR="$root" cmake --install "$build" --prefix /usr >/dev/null
+usr="$root/usr"
+for f in bin/quorvalen-report share/applications/io.quorvalen.Quorvalen.desktop \
+         share/metainfo/io.quorvalen.Quorvalen.metainfo.xml share/man/man1/quorvalen.1 \
+         share/man/man1/quorvalen-report.1 share/icons/hicolor/scalable/apps/quorvalen.svg; do
+  [ -f "$usr/$f" ] || fail "not installed: $f"
+done
+for size in 16 32 48 64 128 256; do
+  icon="$usr/share/icons/hicolor/${size}x${size}/apps/quorvalen.png"
+  [ -f "$icon" ] || fail "no ${size}x${size} icon"
+  # Each size drawn at its size: the PNG's own width and height say so.
+  [ "$(od -An -tu1 -j16 -N8 "$icon" | tr -s ' ' | sed 's/^ //')" = "0 0 0 $size 0 0 0 $size" ] || fail "$icon is not ${size}x${size}"
+done
+
+# The installed report runs from its new place, with the version of the build.
+version=$("$usr/bin/quorvalen-report" --version)
+[[ "$version" == *"@PROJECT_VERSION@"* ]] || fail "--version says: $version"
+"$usr/bin/quorvalen-report" "$examples/mixed.dat" | grep -qx "1 file read" || fail "no report from the installed program"
+
+desktop-file-validate "$usr/share/applications/io.quorvalen.Quorvalen.desktop" || fail "desktop entry"
+appstreamcli validate --no-net "$usr/share/metainfo/io.quorvalen.Quorvalen.metainfo.xml" >/dev/null ||
+  fail "AppStream metadata"
+for page in "$usr"/share/man/man1/*.1; do
+  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || fail "$page: $warnings"
+  lexgrog "$page" >/dev/null || fail "$page has no whatis line"
+done
+echo "installed and checked under $root"
