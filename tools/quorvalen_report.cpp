@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/analysis_state.h"
+#include "core/file_refusal.h"
 #include "core/message.h"
 #include "tools/report_output.h"
 #include "view/results_page.h"
@@ -166,7 +167,9 @@ ReportRequest parseCommandLine(int argc, char** argv) {
 // A path longer than dataFilePath can hold is a file that cannot be found.
 void loadOneFile(AnalysisState& state, const char* path, MessageLog& log) {
     if (!setDataFilePath(state, path)) {
-        const std::string text = "Cannot find file " + std::string(path);
+        const FileRefusal refusal = cannotOpenRefusal(RefusalReason::pathTooLong);
+        std::string text(formatRefusalMessage(nullptr, 0, refusal, path), '\0');
+        formatRefusalMessage(text.data(), text.size() + 1, refusal, path);
         showMessage(&log, text.c_str(), nullptr, MessageIcon::error);
         state.dataValid = 0;
         return;
