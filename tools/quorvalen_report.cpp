@@ -12,6 +12,7 @@
 #include "core/data_file.h"
 #include "core/file_refusal.h"
 #include "core/message.h"
+#include "quorvalen_version.h"
 #include "tools/report_output.h"
 #include "view/results_page.h"
 #include "view/saveclip_text.h"
@@ -40,6 +41,7 @@ const char USAGE[] =
     "  --per-file        CSV: one row per file as if loaded alone (its set name, its\n"
     "                    message and the reason), then all files together\n"
     "  -h, --help        show this text\n"
+    "  --version         show the version\n"
     "  --                end of options; every later argument is a file\n"
     "\n"
     "Units. The scale factor on the second line of a file converts its measurements to\n"
@@ -73,6 +75,7 @@ struct ReportRequest {
     OutputMode mode = OutputMode::page;
     bool modeChosen = false;
     bool help = false;
+    bool version = false;
     ViewMetrics metrics{};
     std::vector<const char*> files;
     std::string error;  // a usage error, empty when the command line is good
@@ -155,6 +158,10 @@ int takeOption(ReportRequest& request, int argc, char** argv, int i) {
         request.help = true;
         return 1;
     }
+    if (arg == "--version" && !inlineValue) {
+        request.version = true;
+        return 1;
+    }
     const OptionSpec* option = findOption(arg);
     if (option == nullptr || (inlineValue && !option->takesArgument)) {
         request.error = quotedProblem("unknown option ", argv[i], "");
@@ -192,7 +199,7 @@ ReportRequest parseCommandLine(int argc, char** argv) {
             request.files.push_back(argv[i++]);
         }
     }
-    if (request.error.empty() && !request.help && request.files.empty()) request.error = "no data file given";
+    if (request.error.empty() && !request.help && !request.version && request.files.empty()) request.error = "no data file given";
     return request;
 }
 
@@ -329,6 +336,10 @@ int main(int argc, char** argv) {
         std::fputs(USAGE, stdout);
         writeUnitsHelp(stdout);
         std::fputs(USAGE_END, stdout);
+        return EXIT_LOADED;
+    }
+    if (request.version) {
+        std::printf("quorvalen-report (Quorvalen) %s\n", QUORVALEN_VERSION);
         return EXIT_LOADED;
     }
     return runReport(request);

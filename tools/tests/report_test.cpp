@@ -17,6 +17,7 @@
 
 #include "core/analysis_state.h"
 #include "core/message.h"
+#include "quorvalen_version.h"
 #include "tests/core/core_test_support.h"
 
 namespace {
@@ -574,6 +575,9 @@ TEST_F(ReportTest, HelpAndEndOfOptions) {
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.substr(0, 41), "Usage: quorvalen-report [OPTION] FILE...\n");
     EXPECT_EQ(run({"-h"}).out, help.out);
+    const RunResult version = run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, std::string("quorvalen-report (Quorvalen) ") + QUORVALEN_VERSION + "\n");
 
     // After "--" a name that starts with a dash is a file.
     fs::copy_file(twoCircles(), dir / "-dash.dat");
