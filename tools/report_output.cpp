@@ -228,8 +228,13 @@ void writeJsonFiles(std::FILE* out, const std::vector<LoadedFile>& files) {
     for (std::size_t i = 0; i < files.size(); ++i) {
         std::fputs(i == 0 ? "\n    {\"file\": " : ",\n    {\"file\": ", out);
         writeJsonString(out, files[i].path);
+        // A refused file has no set name; a loaded one may have an empty one.
         std::fputs(", \"setName\": ", out);
-        writeJsonStringOrNull(out, files[i].setName);
+        if (files[i].loaded) {
+            writeJsonString(out, files[i].setName);
+        } else {
+            std::fputs("null", out);
+        }
         std::fprintf(out, ", \"loaded\": %s}", files[i].loaded ? "true" : "false");
     }
     std::fputs(files.empty() ? "],\n" : "\n  ],\n", out);

@@ -488,6 +488,7 @@ TEST_F(ReportTest, SetNamesInJsonAndCsvAsUtf8) {
         {"latin1.dat", "\351chantillon ch\352ne\n", "\"\\u00e9chantillon ch\\u00eane\"", "\xC3\xA9" "chantillon ch\xC3\xAAne"},
         {"utf8.dat", "H\xC3\xAAtre \xE2\x80\x94 plot 4\n", "\"H\xC3\xAAtre \xE2\x80\x94 plot 4\"", "H\xC3\xAAtre \xE2\x80\x94 plot 4"},
         {"cut.dat", cut + "\xC3\xA9 and more\n", "\"" + cut + "\"", cut},
+        {"unnamed.dat", "\n", "\"\"", ""},
         {"refused.dat", "Refused\n", "null", ""},
     };
     std::vector<std::string> files;
