@@ -55,10 +55,11 @@ bool setDataFilePath(AnalysisState& state, const char* path) {
     return true;
 }
 
-void loadDataFile(AnalysisState& state, MessageOwner owner) {
+FileRefusal loadDataFile(AnalysisState& state, MessageOwner owner) {
     // A failed read has shown its message and cleared dataValid; nothing is counted.
-    if (!readDataFile(state, owner)) return;
-    addFileToAnalysis(state, owner);
+    const FileRefusal refusal = readDataFileWithReason(state, owner);
+    if (refusal.kind == FileErrorKind::none) addFileToAnalysis(state, owner);
+    return refusal;
 }
 
 void addFileToAnalysis(AnalysisState& state, MessageOwner owner) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "core/file_refusal.h"
 #include "core/message.h"
 
 // Entries in each per-file shape array.
@@ -92,8 +93,9 @@ void resetAnalysis(AnalysisState& state);
 bool setDataFilePath(AnalysisState& state, const char* path);
 
 // Reads the file named by dataFilePath, circularizes it and adds it to the statistics.
-// The outcome is left in dataValid; a failure has shown exactly one message.
-void loadDataFile(AnalysisState& state, MessageOwner owner);
+// The outcome is left in dataValid; a failure has shown exactly one message. Returns why
+// the file was refused (kind none when it was loaded), for callers that say more.
+FileRefusal loadDataFile(AnalysisState& state, MessageOwner owner);
 
 // The part of a load after a successful read: counts the file into the totals,
 // circularizes it, marks the results valid and accumulates the statistics.

@@ -2,6 +2,7 @@
 // scale factor, then for circles, ellipses and rectangles a count followed by that many
 // diameters, axis pairs or side pairs. Line ends and blanks are interchangeable, so the
 // line of a failure is worked out from the counts read so far, not from the line ends met.
+// A refused file is described by a FileRefusal; the words are built from it elsewhere.
 #include "core/data_file.h"
 
 #include <cstdio>
@@ -32,47 +33,115 @@ constexpr int MESSAGE_CAPACITY = DATA_FILE_PATH_CAPACITY + 64;
 constexpr int SCALE_FACTOR_LINE = 2;
 constexpr int CIRCULAR_COUNT_LINE = 3;
 
-// A count is stored only when it is within the arrays, so the per-file counts never
-// leave 0 ... MAX_SHAPES_PER_KIND, even in the remnants of a refused file.
-bool readCount(DataScanner& scanner, int32_t& count) {
-    const CountScan scan = scanCount(scanner, MAX_SHAPES_PER_KIND);
-    if (scan.status != ScanStatus::ok) return false;
-    count = scan.count;
-    return true;
+// The reason for each way a scan can fail, indexed by ScanStatus (ok refuses nothing).
+constexpr RefusalReason COUNT_REFUSALS[] = {RefusalReason::none, RefusalReason::countMissing,
+                                            RefusalReason::notACount, RefusalReason::countOutOfRange};
+constexpr RefusalReason VALUE_REFUSALS[] = {RefusalReason::none, RefusalReason::valuesMissing,
+                                            RefusalReason::notANumber, RefusalReason::notANumber};
+
+// Where the reader stands, and the record it fills at the first problem.
+struct Reading {
+    DataScanner& scanner;
+    AnalysisState& state;
+    FileRefusal refusal;
+};
+
+// Fills the refusal for an item at line that the scan could not take. Unless the file
+// ended, the word the scan stopped in is kept for the reason to quote.
+bool refuse(Reading& reading, RefusalReason reason, ScanStatus status, int line, DataItem item) {
+    FileRefusal& refusal = reading.refusal;
+    refusal.kind = FileErrorKind::badData;
+    refusal.reason = reason;
+    refusal.line = line;
+    refusal.item = item;
+    if (status != ScanStatus::endOfFile) {
+        const std::size_t length = takeWordAround(reading.scanner, refusal.found, FOUND_TEXT_CAPACITY);
+        refusal.foundLength = length < FOUND_TEXT_CAPACITY ? length : FOUND_TEXT_CAPACITY;
+        refusal.foundCut = length > FOUND_TEXT_CAPACITY;
+    }
+    return false;
 }
 
 // A value that cannot be read leaves its entry as it was, as "%f" does.
-bool readValue(DataScanner& scanner, float& value) {
+ScanStatus readValue(DataScanner& scanner, float& value) {
     const ValueScan scan = scanValue(scanner);
-    if (scan.status != ScanStatus::ok) return false;
-    value = scan.value;
-    return true;
+    if (scan.status == ScanStatus::ok) value = scan.value;
+    return scan.status;
+}
+
+// A count is stored only when it is within the arrays, so the per-file counts never
+// leave 0 ... MAX_SHAPES_PER_KIND, even in the remnants of a refused file.
+bool readCount(Reading& reading, int32_t& count, int line, DataItem item) {
+    const CountScan scan = scanCount(reading.scanner, MAX_SHAPES_PER_KIND);
+    if (scan.status == ScanStatus::ok) {
+        count = scan.count;
+        return true;
+    }
+    return refuse(reading, COUNT_REFUSALS[static_cast<int>(scan.status)], scan.status, line, item);
+}
+
+// Value number `index` (from 0) of a section of `count` shapes: on failure the refusal
+// also says how many of the section's values were read before it.
+bool readSectionValue(Reading& reading, float& value, int line, DataItem item, int32_t index, int32_t count) {
+    const ScanStatus status = readValue(reading.scanner, value);
+    if (status == ScanStatus::ok) return true;
+    reading.refusal.valuesFound = index;
+    reading.refusal.shapesPromised = count;
+    return refuse(reading, VALUE_REFUSALS[static_cast<int>(status)], status, line, item);
 }
 
 void clearEntries(float* values, int32_t count) {
     for (int32_t i = 0; i < count; ++i) values[i] = 0.0f;
 }
 
-// Each section below returns 0 when it was read whole, else the layout line of the item
-// that failed. firstLine is the line of the section's count.
-
-int readCircles(DataScanner& scanner, AnalysisState& state, int firstLine) {
-    if (!readCount(scanner, state.fileCircles)) return firstLine;
-    clearEntries(state.circleDiameter, state.fileCircles);
-    for (int32_t j = 0; j < state.fileCircles; ++j) {
-        if (!readValue(scanner, state.circleDiameter[j])) return firstLine + 1 + j;
+// The factor is stored before it is judged, on its 32-bit value: 1.00000005 rounds to
+// exactly 1.0 and passes.
+bool readScaleFactor(Reading& reading) {
+    const ScanStatus status = readValue(reading.scanner, reading.state.scaleFactor);
+    if (status == ScanStatus::endOfFile) {
+        return refuse(reading, RefusalReason::setNameOnly, status, SCALE_FACTOR_LINE, DataItem::scaleFactor);
     }
-    return 0;
+    if (status != ScanStatus::ok) {
+        return refuse(reading, RefusalReason::notANumber, status, SCALE_FACTOR_LINE, DataItem::scaleFactor);
+    }
+    if (reading.state.scaleFactor > 1.0f) {
+        return refuse(reading, RefusalReason::scaleFactorAboveOne, status, SCALE_FACTOR_LINE, DataItem::scaleFactor);
+    }
+    return true;
 }
 
-int readEllipses(DataScanner& scanner, AnalysisState& state, int firstLine) {
-    if (!readCount(scanner, state.fileEllipses)) return firstLine;
+// Each section below returns true when it was read whole. firstLine is the line of the
+// section's count.
+
+bool readCircles(Reading& reading, int firstLine) {
+    AnalysisState& state = reading.state;
+    if (!readCount(reading, state.fileCircles, firstLine, DataItem::circles)) return false;
+    clearEntries(state.circleDiameter, state.fileCircles);
+    for (int32_t j = 0; j < state.fileCircles; ++j) {
+        if (!readSectionValue(reading, state.circleDiameter[j], firstLine + 1 + j, DataItem::circles, j,
+                              state.fileCircles))
+            return false;
+    }
+    return true;
+}
+
+// Pair j of a section of `count` pairs, on the line that follows the count by j + 1.
+bool readPair(Reading& reading, float& first, float& second, int firstLine, DataItem item, int32_t j,
+              int32_t count) {
+    const int line = firstLine + 1 + j;
+    return readSectionValue(reading, first, line, item, 2 * j, count) &&
+           readSectionValue(reading, second, line, item, 2 * j + 1, count);
+}
+
+bool readEllipses(Reading& reading, int firstLine) {
+    AnalysisState& state = reading.state;
+    if (!readCount(reading, state.fileEllipses, firstLine, DataItem::ellipses)) return false;
     clearEntries(state.ellipseMajor, state.fileEllipses);
     clearEntries(state.ellipseMinor, state.fileEllipses);
     for (int32_t j = 0; j < state.fileEllipses; ++j) {
         float& major = state.ellipseMajor[j];
         float& minor = state.ellipseMinor[j];
-        if (!readValue(scanner, major) || !readValue(scanner, minor)) return firstLine + 1 + j;
+        if (!readPair(reading, major, minor, firstLine, DataItem::ellipses, j, state.fileEllipses)) return false;
         // The larger axis is always the major one; equal axes stay as they are.
         if (minor > major) {
             const float larger = minor;
@@ -80,32 +149,34 @@ int readEllipses(DataScanner& scanner, AnalysisState& state, int firstLine) {
             major = larger;
         }
     }
-    return 0;
+    return true;
 }
 
-int readRectangles(DataScanner& scanner, AnalysisState& state, int firstLine) {
-    if (!readCount(scanner, state.fileRects)) return firstLine;
+bool readRectangles(Reading& reading, int firstLine) {
+    AnalysisState& state = reading.state;
+    if (!readCount(reading, state.fileRects, firstLine, DataItem::rectangles)) return false;
     clearEntries(state.rectRadial, state.fileRects);
     clearEntries(state.rectTangential, state.fileRects);
     // The sides keep the file's order: the radial side plays its own part in the series.
     for (int32_t j = 0; j < state.fileRects; ++j) {
-        if (!readValue(scanner, state.rectRadial[j]) || !readValue(scanner, state.rectTangential[j]))
-            return firstLine + 1 + j;
+        if (!readPair(reading, state.rectRadial[j], state.rectTangential[j], firstLine, DataItem::rectangles, j,
+                      state.fileRects))
+            return false;
     }
-    return 0;
+    return true;
 }
 
-// Reads every item in file order; returns 0 on success, else the line of the first failure.
-int readItems(DataScanner& scanner, AnalysisState& state) {
-    if (readFirstLine(scanner, state.setName, SET_NAME_CAPACITY) == 0) return 1;
-    // The factor is stored before it is judged, on its 32-bit value: 1.00000005 rounds
-    // to exactly 1.0 and passes.
-    if (!readValue(scanner, state.scaleFactor) || state.scaleFactor > 1.0f) return SCALE_FACTOR_LINE;
-    if (const int line = readCircles(scanner, state, CIRCULAR_COUNT_LINE)) return line;
+// Reads every item in file order; the refusal's kind stays none when all were read.
+void readItems(Reading& reading) {
+    AnalysisState& state = reading.state;
+    if (readFirstLine(reading.scanner, state.setName, SET_NAME_CAPACITY) == 0) {
+        refuse(reading, RefusalReason::emptyFile, ScanStatus::endOfFile, 1, DataItem::setName);
+        return;
+    }
+    if (!readScaleFactor(reading) || !readCircles(reading, CIRCULAR_COUNT_LINE)) return;
     const int ellipticalCountLine = CIRCULAR_COUNT_LINE + 1 + state.fileCircles;
-    if (const int line = readEllipses(scanner, state, ellipticalCountLine)) return line;
-    const int rectangularCountLine = ellipticalCountLine + 1 + state.fileEllipses;
-    return readRectangles(scanner, state, rectangularCountLine);
+    if (!readEllipses(reading, ellipticalCountLine)) return;
+    readRectangles(reading, ellipticalCountLine + 1 + state.fileEllipses);
 }
 
 // The path as far as its terminator, never past the buffer.
@@ -115,52 +186,85 @@ int pathLength(const AnalysisState& state) {
                : DATA_FILE_PATH_CAPACITY;
 }
 
+// What each way of failing to open a file means for the refusal (indexed by OpenFailure).
+constexpr RefusalReason OPEN_REFUSALS[] = {
+    RefusalReason::openFailed,  RefusalReason::missing,        RefusalReason::noPermission, RefusalReason::folder,
+    RefusalReason::notRegularFile, RefusalReason::pathTooLong, RefusalReason::openFailed,
+};
+
 // Opens the file named by dataFilePath for binary reading (line ends are folded by the
-// scanner), or returns null. A path without its terminator is never handed to the system,
-// and neither a FIFO nor a device is read as a data file.
-std::FILE* openDataFile(const AnalysisState& state) {
-    if (pathLength(state) >= DATA_FILE_PATH_CAPACITY) return nullptr;
-    std::FILE* file = openRegularFileForReading(state.dataFilePath);
+// scanner), or returns null and says why. A path without its terminator is never handed
+// to the system, and neither a FIFO nor a device is read as a data file.
+std::FILE* openDataFile(const AnalysisState& state, RefusalReason& reason) {
+    if (pathLength(state) >= DATA_FILE_PATH_CAPACITY) {
+        reason = RefusalReason::pathTooLong;
+        return nullptr;
+    }
+    OpenFailure failure = OpenFailure::none;
+    std::FILE* file = openRegularFileForReading(state.dataFilePath, &failure);
+    reason = OPEN_REFUSALS[static_cast<int>(failure)];
     // The scanner buffers on its own; unbuffered stdio reads straight into its buffer.
     if (file != nullptr) std::setvbuf(file, nullptr, _IONBF, 0);
     return file;
 }
 
+// The whole read, without a word to the user.
+FileRefusal scanDataFile(AnalysisState& state) {
+    RefusalReason openReason = RefusalReason::none;
+    std::FILE* file = openDataFile(state, openReason);
+    if (file == nullptr) return cannotOpenRefusal(openReason);
+    // One file's scanner lives only for this read; 64 KiB of stack, no heap.
+    DataScanner scanner;
+    startScanner(scanner, file);
+    Reading reading{scanner, state, FileRefusal{}};
+    // A file that opens but cannot be read is one that cannot be opened for reading,
+    // like a missing one.
+    if (scanner.readFailed) {
+        reading.refusal = cannotOpenRefusal(RefusalReason::unreadable);
+    } else {
+        readItems(reading);
+    }
+    std::fclose(file);
+    return reading.refusal;
+}
+
+bool aboveOne(const float* values, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) {
+        if (!(values[i] > 1.0f)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
-void reportFileError(AnalysisState& state, FileErrorKind kind, int line, MessageOwner owner) {
+void reportFileRefusal(AnalysisState& state, const FileRefusal& refusal, MessageOwner owner) {
     char text[MESSAGE_CAPACITY];
-    const int length = pathLength(state);
-    if (kind == FileErrorKind::cannotOpen) {
-        std::snprintf(text, sizeof text, "Cannot find file %.*s", length, state.dataFilePath);
-    } else {
-        std::snprintf(text, sizeof text, "Data file %.*s, line %i", length, state.dataFilePath, line);
-    }
+    const std::string_view path(state.dataFilePath, static_cast<std::size_t>(pathLength(state)));
+    formatRefusalMessage(text, sizeof text, refusal, path);
     showMessage(owner, text, nullptr, MessageIcon::error);
     state.dataValid = 0;
 }
 
+void reportFileError(AnalysisState& state, FileErrorKind kind, int line, MessageOwner owner) {
+    FileRefusal refusal{};
+    refusal.kind = kind;
+    refusal.line = line;
+    reportFileRefusal(state, refusal, owner);
+}
+
+FileRefusal readDataFileWithReason(AnalysisState& state, MessageOwner owner) {
+    const FileRefusal refusal = scanDataFile(state);
+    if (refusal.kind != FileErrorKind::none) reportFileRefusal(state, refusal, owner);
+    return refusal;
+}
+
 bool readDataFile(AnalysisState& state, MessageOwner owner) {
-    std::FILE* file = openDataFile(state);
-    if (file == nullptr) {
-        reportFileError(state, FileErrorKind::cannotOpen, 0, owner);
-        return false;
-    }
-    // One file's scanner lives only for this read; 64 KiB of stack, no heap.
-    DataScanner scanner;
-    startScanner(scanner, file);
-    // A file that opens but cannot be read is one that cannot be opened for reading,
-    // like a missing one.
-    if (scanner.readFailed) {
-        reportFileError(state, FileErrorKind::cannotOpen, 0, owner);
-        std::fclose(file);
-        return false;
-    }
-    if (const int line = readItems(scanner, state)) {
-        reportFileError(state, FileErrorKind::badData, line, owner);
-        std::fclose(file);
-        return false;
-    }
-    std::fclose(file);
-    return true;
+    return readDataFileWithReason(state, owner).kind == FileErrorKind::none;
+}
+
+bool looksUnscaled(const AnalysisState& state) {
+    const int32_t values = state.fileCircles + 2 * (state.fileEllipses + state.fileRects);
+    return state.scaleFactor == 1.0f && values > 0 && aboveOne(state.circleDiameter, state.fileCircles) &&
+           aboveOne(state.ellipseMajor, state.fileEllipses) && aboveOne(state.ellipseMinor, state.fileEllipses) &&
+           aboveOne(state.rectRadial, state.fileRects) && aboveOne(state.rectTangential, state.fileRects);
 }

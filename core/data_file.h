@@ -1,24 +1,33 @@
 // The measurement data file reader: fills the per-file fields of the analysis record from
 // the file named by dataFilePath and refuses the file, with one message, at its first
-// problem.
+// problem. Why it refused is handed up as a record (core/file_refusal.h).
 #pragma once
 
 #include "core/analysis_state.h"
+#include "core/file_refusal.h"
 #include "core/message.h"
-
-enum class FileErrorKind {
-    cannotOpen = 1,  // missing, unreadable, or a folder
-    badData = 2,     // anything wrong after opening, at a given line
-};
 
 // The format summary shown by the File format command.
 extern const char FILE_FORMAT_TEXT[];
 
 // Reads the file named by state.dataFilePath into setName, scaleFactor, the three per-file
-// counts and the five measurement arrays, unscaled. Returns true when the whole file was
-// read and passed its checks; false after the failure has been reported.
+// counts and the five measurement arrays, unscaled. When the file is refused, shows the
+// window's message (reportFileRefusal) and returns why; a refusal of kind none when the
+// whole file was read and passed its checks.
+FileRefusal readDataFileWithReason(AnalysisState& state, MessageOwner owner);
+
+// readDataFileWithReason, true when the file was read.
 bool readDataFile(AnalysisState& state, MessageOwner owner);
 
-// Shows "Cannot find file %s" (cannotOpen) or "Data file %s, line %i" (badData) with the
-// error icon and no caption, then clears dataValid. line is used by badData only.
+// Shows the window's message for a refusal of the file named by dataFilePath, "Cannot
+// find file %s" (cannotOpen) or "Data file %s, line %i" (badData), with the error icon and
+// no caption, then clears dataValid.
+void reportFileRefusal(AnalysisState& state, const FileRefusal& refusal, MessageOwner owner);
+
+// reportFileRefusal for a kind and a line alone; line is used by badData only.
 void reportFileError(AnalysisState& state, FileErrorKind kind, int line, MessageOwner owner);
+
+// True when the file just loaded looks unscaled: its scale factor is exactly 1 and it
+// holds at least one measurement, every one above 1. Such values are most likely
+// micrometres or pixels that are now taken as metres.
+bool looksUnscaled(const AnalysisState& state);

@@ -13,13 +13,17 @@
 
 namespace {
 
-// Moves the unread bytes to the front of the buffer and reads more behind them, until at
-// least `wanted` bytes are held or the file has nothing more to give.
+// Moves the unread bytes, and up to SCANNER_HISTORY bytes read just before them, to the
+// front of the buffer and reads more behind them, until at least `wanted` bytes are held
+// or the file has nothing more to give. The history lets a refusal quote the whole word
+// it stopped in ("198,3" where ",3" failed) even across a refill.
 void refill(DataScanner& scanner, std::size_t wanted) {
-    const std::size_t held = scanner.end - scanner.next;
-    if (held > 0 && scanner.next > 0) std::memmove(scanner.buffer, scanner.buffer + scanner.next, held);
-    scanner.next = 0;
-    scanner.end = held;
+    const std::size_t history = scanner.next < SCANNER_HISTORY ? scanner.next : SCANNER_HISTORY;
+    const std::size_t start = scanner.next - history;
+    const std::size_t kept = scanner.end - start;
+    if (kept > 0 && start > 0) std::memmove(scanner.buffer, scanner.buffer + start, kept);
+    scanner.next = history;
+    scanner.end = kept;
     while (!scanner.exhausted && scanner.end < wanted) {
         const std::size_t room = SCANNER_BUFFER_SIZE - scanner.end;
         const std::size_t got = std::fread(scanner.buffer + scanner.end, 1, room, scanner.file);
@@ -381,4 +385,19 @@ ValueScan scanValue(DataScanner& scanner) {
         return {ScanStatus::ok, number.negative ? -magnitude : magnitude};
     }
     return scanValueByChar(scanner);
+}
+
+std::size_t takeWordAround(DataScanner& scanner, char* out, std::size_t capacity) {
+    // Back to the white space before the stop, as far as the buffer still holds the file.
+    std::size_t start = scanner.next;
+    while (start > 0 && scanner.next - start < capacity && !isWhiteSpace(scanner.buffer[start - 1])) --start;
+    std::size_t length = scanner.next - start;
+    std::memcpy(out, scanner.buffer + start, length);
+    // On to the white space after it.
+    for (int c = peekChar(scanner); c != EOF && !isWhiteSpace(c); c = peekChar(scanner)) {
+        if (length < capacity) out[length] = static_cast<char>(c);
+        ++length;
+        takeChar(scanner);
+    }
+    return length;
 }

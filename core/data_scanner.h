@@ -10,6 +10,8 @@
 
 // One read fills the buffer; a typical measurement file fits whole.
 inline constexpr std::size_t SCANNER_BUFFER_SIZE = 64 * 1024;
+// Bytes already read that a refill keeps before the unread ones, for takeWordAround.
+inline constexpr std::size_t SCANNER_HISTORY = 32;
 
 enum class ScanStatus {
     ok,
@@ -68,3 +70,9 @@ CountScan scanCount(DataScanner& scanner, int32_t maxCount);
 // correctly rounded to 32 bits; beyond the float range it becomes +-infinity, below the
 // smallest subnormal +-0.
 ValueScan scanValue(DataScanner& scanner);
+
+// The run of non-blank bytes that the scanner stopped in, for a message that quotes it:
+// from the white space before the stop (as far back as capacity bytes) to the white
+// space after it, which is consumed. Keeps at most capacity bytes in out (not
+// terminated) and returns the run's whole length, so a longer one shows as cut.
+std::size_t takeWordAround(DataScanner& scanner, char* out, std::size_t capacity);

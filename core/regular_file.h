@@ -5,9 +5,13 @@
 
 #include <cstdio>
 
+// Why a file could not be opened, for a message that helps the user.
+enum class OpenFailure { none, missing, noPermission, folder, notRegularFile, nameTooLong, other };
+
 // Opens path for binary reading, or returns null when it cannot be opened or is not a
-// regular file. Never waits for the other end of a FIFO.
-std::FILE* openRegularFileForReading(const char* path);
+// regular file, and then says why in *failure when failure is not null. Never waits for
+// the other end of a FIFO.
+std::FILE* openRegularFileForReading(const char* path, OpenFailure* failure = nullptr);
 
 // Creates or empties path and opens it for writing in text mode, or returns null when it
 // cannot be opened or is not a regular file (nothing is then written or emptied).

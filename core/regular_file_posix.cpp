@@ -3,34 +3,64 @@
 // it handed to stdio.
 #include "core/regular_file.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-// Takes over fd; returns a stream in mode when fd is a regular file, else closes it.
-std::FILE* adoptRegularFile(int fd, const char* mode) {
-    if (fd < 0) return nullptr;
+// What the system's refusal to open a file means to the person who named it.
+OpenFailure failureOfOpen(int error) {
+    switch (error) {
+        case ENOENT:
+        case ENOTDIR: return OpenFailure::missing;
+        case EACCES:
+        case EPERM: return OpenFailure::noPermission;
+        case ENAMETOOLONG: return OpenFailure::nameTooLong;
+        default: return OpenFailure::other;
+    }
+}
+
+OpenFailure failureOfKind(const struct stat& info) {
+    if (S_ISREG(info.st_mode)) return OpenFailure::none;
+    return S_ISDIR(info.st_mode) ? OpenFailure::folder : OpenFailure::notRegularFile;
+}
+
+// Takes over fd; returns a stream in mode when fd is a regular file, else closes it and
+// says why.
+std::FILE* adoptRegularFile(int fd, const char* mode, OpenFailure& failure) {
+    if (fd < 0) {
+        failure = failureOfOpen(errno);
+        return nullptr;
+    }
     struct stat info {};
+    failure = fstat(fd, &info) == 0 ? failureOfKind(info) : OpenFailure::other;
     const int flags = fcntl(fd, F_GETFL);
-    const bool usable = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && flags != -1 &&
-                        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != -1;
+    const bool usable = failure == OpenFailure::none && flags != -1 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != -1;
     std::FILE* file = usable ? fdopen(fd, mode) : nullptr;
-    if (file == nullptr) close(fd);
+    if (file == nullptr) {
+        if (failure == OpenFailure::none) failure = OpenFailure::other;
+        close(fd);
+    }
     return file;
 }
 
 }  // namespace
 
-std::FILE* openRegularFileForReading(const char* path) {
-    return adoptRegularFile(open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC), "rb");
+std::FILE* openRegularFileForReading(const char* path, OpenFailure* failure) {
+    OpenFailure why = OpenFailure::none;
+    std::FILE* file = adoptRegularFile(open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC), "rb", why);
+    if (failure != nullptr) *failure = why;
+    return file;
 }
 
 std::FILE* openRegularFileForWriting(const char* path) {
     // Emptied only once it is known to be a regular file: O_TRUNC at the open would act
     // before the check.
-    std::FILE* file = adoptRegularFile(open(path, O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666), "w");
+    OpenFailure ignored = OpenFailure::none;
+    std::FILE* file =
+        adoptRegularFile(open(path, O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666), "w", ignored);
     if (file != nullptr && ftruncate(fileno(file), 0) != 0) {
         std::fclose(file);
         return nullptr;

@@ -16,7 +16,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QUORVALEN_FUZZ_BUILD:-$root/build-fuzz}
 targets=(data_file settings_file settings_path results_view open_selection data_scanner)
 
-"$root/scripts/install-deps.sh"
+"$root/scripts/install-deps.sh" test
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DQUORVALEN_FUZZ=ON -DQUORVALEN_SANITIZE=ON -DQUORVALEN_BENCHMARKS=OFF >/dev/null

@@ -1,8 +1,32 @@
 #!/usr/bin/env bash
-# Installs, from Debian's archive, what building and testing Quorvalen needs.
-# Does nothing when everything is already there.
+# Installs, from Debian's archive, what Quorvalen needs. Does nothing when everything is
+# already there.
+#
+#   scripts/install-deps.sh run    what building and running the program needs
+#   scripts/install-deps.sh test   that, and what the tests, benchmarks, fuzzing and
+#                                  memcheck need besides
 set -euo pipefail
-packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev python3 clang libclang-rt-14-dev valgrind)
+
+# Building and running: the compiler and CMake, Python for the resource script reader,
+# GTK 3 and the page's font for the window, and for a machine without a display a virtual
+# X server with the tools that find the window and take its screenshot.
+run_packages=(cmake g++ make python3 pkg-config libgtk-3-dev fonts-dejavu-core adwaita-icon-theme
+              xvfb x11-utils xdotool imagemagick)
+# Besides: GoogleTest, Google Benchmark, clang with libFuzzer and valgrind; for the window
+# tests a window manager, a session bus, the accessibility bus and its Python bindings, the
+# clipboard and window tools and a German locale; for the installation tests the desktop
+# entry, metadata and package checkers and debhelper.
+test_packages=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev valgrind
+               openbox dbus-x11 at-spi2-core python3-pyatspi python3-dogtail python3-gi xclip wmctrl
+               locales hyperfine desktop-file-utils appstream lintian man-db debhelper dpkg-dev fakeroot
+               build-essential)
+
+case ${1:-} in
+  run) packages=("${run_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: $0 run|test" >&2; exit 2 ;;
+esac
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -12,4 +36,13 @@ if ((${#missing[@]})); then
   [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
   $sudo_cmd apt-get update -q
   DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -q "${missing[@]}"
+fi
+
+# The window tests run the program under a German locale too (a decimal comma).
+if [ "$1" = test ] && ! locale -a 2>/dev/null | grep -qix 'de_DE.utf8'; then
+  sudo_cmd=""
+  [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
+  $sudo_cmd sed -i 's/^# *\(de_DE.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' | $sudo_cmd tee -a /etc/locale.gen >/dev/null
+  $sudo_cmd locale-gen >/dev/null
 fi

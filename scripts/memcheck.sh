@@ -13,7 +13,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QUORVALEN_MEMCHECK_BUILD:-$root/build-test}
 
-"$root/scripts/install-deps.sh"
+"$root/scripts/install-deps.sh" test
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVALEN_SANITIZE=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target quorvalen-headless quorvalen-report
 
@@ -72,7 +72,7 @@ for mode in --json --clip; do
   echo "== quorvalen-report $mode under memcheck"
   (cd "$data" && "${memcheck[@]}" --log-file="$work/report.memcheck" "$build/tools/quorvalen-report" $mode \
      circles.dat malformed.dat missing.dat ellipses.dat rectangles.dat mixed.dat >/dev/null 2>&1) || {
-    # Exit status 1 is the report's own "last file failed / nothing to copy"; memcheck's
+    # Exit status 1 is the report's own "a file was refused / nothing to copy"; memcheck's
     # verdict is in its log.
     grep -q 'ERROR SUMMARY: 0 errors' "$work/report.memcheck" || status=1
   }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # One command for a newcomer: installs what the program needs, builds it (release, in
 # build/) and opens Quorvalen's window with the four example files of oak vessels loaded.
+# (Only what the program needs is installed, not the test tools.)
 # On a machine without a display it says so, runs the same window on a virtual X server,
 # saves a screenshot of the loaded page and prints its path, then prints the report of the
 # same files from quorvalen-report.
@@ -8,9 +9,8 @@
 #   build/shell/quorvalen examples/malformed.dat
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
-scripts/install-window-deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+scripts/install-deps.sh run
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DQUORVALEN_TESTS=OFF -DQUORVALEN_BENCHMARKS=OFF >/dev/null
 cmake --build build --target quorvalen quorvalen-report -j "$(nproc)"
 examples=(examples/circles.dat examples/ellipses.dat examples/rectangles.dat examples/mixed.dat)
 

@@ -2,8 +2,9 @@
 #include "shell/open_selection.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
+
+#include "core/file_refusal.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ void loadSelectedFile(AnalysisState& state, MessageOwner owner, const char* path
     }
     // The reader's own words for a file it cannot open, with the whole path that was chosen.
     static char text[32 + OPEN_FILE_BUFFER_CAPACITY + DATA_FILE_PATH_CAPACITY];
-    std::snprintf(text, sizeof text, "Cannot find file %s", path);
+    formatRefusalMessage(text, sizeof text, cannotOpenRefusal(RefusalReason::pathTooLong), path);
     showMessage(owner, text, nullptr, MessageIcon::error);
     state.dataValid = 0;
 }

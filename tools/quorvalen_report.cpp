@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "core/analysis_state.h"
+#include "core/data_file.h"
+#include "core/file_refusal.h"
 #include "core/message.h"
+#include "quorvalen_version.h"
 #include "tools/report_output.h"
 #include "view/results_page.h"
 #include "view/saveclip_text.h"
@@ -20,6 +23,9 @@ constexpr int EXIT_LOADED = 0;
 constexpr int EXIT_LOAD_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
 
+// Every line the tool writes to standard error starts with its name.
+constexpr const char PROGRAM_PREFIX[] = "quorvalen-report: ";
+
 const char USAGE[] =
     "Usage: quorvalen-report [OPTION] FILE...\n"
     "Loads the measurement data files in the order given, adding each one that reads\n"
@@ -29,15 +35,26 @@ const char USAGE[] =
     "  --layout W,CW,L   each page line as x<TAB>y<TAB>text, for a window W pixels wide\n"
     "                    and a font of CW by L pixels\n"
     "  --clip            the SaveClip text: every value in micrometres, CR LF lines\n"
-    "  --json            every count, extreme and result as one JSON object, and the\n"
-    "                    messages of the loads\n"
-    "  --per-file        CSV: one row per file as if loaded alone, then all files together\n"
-    "  --help            show this text\n"
+    "  --json            every count, extreme and result as one JSON object, with the\n"
+    "                    unit of each, every file's set name, and the messages of the\n"
+    "                    loads with the reason a file was refused\n"
+    "  --per-file        CSV: one row per file as if loaded alone (its set name, its\n"
+    "                    message and the reason), then all files together\n"
+    "  -h, --help        show this text\n"
+    "  --version         show the version\n"
     "  --                end of options; every later argument is a file\n"
     "\n"
-    "Messages of the loads go to standard error, one per line.\n"
-    "Exit status: 0 when the last file loaded, 1 when it failed or there was nothing to\n"
-    "copy, 2 on a usage error.\n";
+    "Units. The scale factor on the second line of a file converts its measurements to\n"
+    "metres (0.000001 for micrometres); every length below is in metres when it does.\n"
+    "The page shows the same values; --clip writes micrometres.\n";
+
+const char USAGE_END[] =
+    "\n"
+    "Messages of the loads go to standard error, one per line, each with the reason a\n"
+    "file was refused. A file whose scale factor is 1 while all its values are above 1\n"
+    "looks unscaled (micrometres or pixels taken as metres): a warning says so.\n"
+    "Exit status: 0 when every file loaded, 1 when any file was refused or there was\n"
+    "nothing to copy, 2 on a usage error.\n";
 
 enum class OutputMode { page, layout, clip, json, perFile };
 
@@ -58,22 +75,42 @@ struct ReportRequest {
     OutputMode mode = OutputMode::page;
     bool modeChosen = false;
     bool help = false;
+    bool version = false;
     ViewMetrics metrics{};
     std::vector<const char*> files;
     std::string error;  // a usage error, empty when the command line is good
 };
 
-// Where the messages of the loads go: always kept, printed to standard error unless quiet.
+// The messages of the loads: kept for the JSON and the CSV, and each printed once to
+// standard error, with the reason when it refuses a file, unless quiet.
 struct MessageLog {
-    std::vector<std::string> texts;
+    std::vector<ReportMessage> messages;
+    std::string file;         // the file being loaded, empty between loads
+    std::size_t printed = 0;  // messages already handled by printNewMessages
     bool quiet = false;
 };
 
 // The message box of the window, for a terminal: the log travels as the box's owner.
 void logMessage(MessageOwner owner, const char* text, const char*, MessageIcon) {
     auto* log = static_cast<MessageLog*>(owner);
-    log->texts.emplace_back(text);
-    if (!log->quiet) std::fprintf(stderr, "%s\n", text);
+    log->messages.push_back({log->file, text, "", 0});
+}
+
+void printNewMessages(MessageLog& log) {
+    for (; log.printed < log.messages.size(); ++log.printed) {
+        const ReportMessage& message = log.messages[log.printed];
+        if (log.quiet) continue;
+        std::fprintf(stderr, "%s%s%s%s\n", PROGRAM_PREFIX, message.text.c_str(), message.reason.empty() ? "" : ": ",
+                     message.reason.c_str());
+    }
+}
+
+// The whole text of one of the core's snprintf-like formatters.
+template <typename Format>
+std::string formatted(Format format) {
+    std::string text(format(nullptr, 0), '\0');
+    format(text.data(), text.size() + 1);
+    return text;
 }
 
 // "W,CW,L": three signed 32-bit integers.
@@ -117,8 +154,12 @@ int takeOption(ReportRequest& request, int argc, char** argv, int i) {
         arg = arg.substr(0, eq);
         inlineValue = true;
     }
-    if (arg == "--help" && !inlineValue) {
+    if ((arg == "--help" || arg == "-h") && !inlineValue) {
         request.help = true;
+        return 1;
+    }
+    if (arg == "--version" && !inlineValue) {
+        request.version = true;
         return 1;
     }
     const OptionSpec* option = findOption(arg);
@@ -158,20 +199,48 @@ ReportRequest parseCommandLine(int argc, char** argv) {
             request.files.push_back(argv[i++]);
         }
     }
-    if (request.error.empty() && !request.help && request.files.empty()) request.error = "no data file given";
+    if (request.error.empty() && !request.help && !request.version && request.files.empty()) request.error = "no data file given";
     return request;
 }
 
 // One file, as the Open command hands it on: the path into dataFilePath, then the load.
-// A path longer than dataFilePath can hold is a file that cannot be found.
-void loadOneFile(AnalysisState& state, const char* path, MessageLog& log) {
-    if (!setDataFilePath(state, path)) {
-        const std::string text = "Cannot find file " + std::string(path);
+// A path longer than dataFilePath can hold is a file that cannot be found. The load's
+// messages are printed, a refusal's with its reason; returns why the file was refused.
+FileRefusal loadOneFile(AnalysisState& state, const char* path, MessageLog& log) {
+    log.file = path;
+    FileRefusal refusal = cannotOpenRefusal(RefusalReason::pathTooLong);
+    if (setDataFilePath(state, path)) {
+        refusal = loadDataFile(state, &log);
+    } else {
+        const std::string text = formatted([&](char* out, std::size_t capacity) {
+            return formatRefusalMessage(out, capacity, refusal, path);
+        });
         showMessage(&log, text.c_str(), nullptr, MessageIcon::error);
         state.dataValid = 0;
-        return;
     }
-    loadDataFile(state, &log);
+    // A refused load shows exactly one message, its last.
+    if (refusal.kind != FileErrorKind::none && !log.messages.empty()) {
+        ReportMessage& shown = log.messages.back();
+        shown.reason = formatted([&](char* out, std::size_t capacity) { return formatRefusalReason(out, capacity, refusal); });
+        shown.line = refusal.kind == FileErrorKind::badData ? refusal.line : 0;
+    }
+    printNewMessages(log);
+    log.file.clear();
+    return refusal;
+}
+
+// A file loaded into the accumulation: its outcome and set name are kept, and a file that
+// looks unscaled is pointed out, since its lengths are then a million times too large.
+void loadAndSummarise(const char* path, MessageLog& log, LoadSummary& summary) {
+    const bool loaded = loadOneFile(analysisState, path, log).kind == FileErrorKind::none;
+    summary.files.push_back({path, loaded ? readableSetName(analysisState) : "", loaded});
+    if (!loaded) ++summary.filesRefused;
+    if (loaded && looksUnscaled(analysisState)) {
+        std::fprintf(stderr,
+                     "%swarning: %s looks unscaled: its scale factor is 1 and every value is above 1, so "
+                     "micrometres or pixels are taken as metres (a factor of 0.000001 converts micrometres)\n",
+                     PROGRAM_PREFIX, path);
+    }
 }
 
 // The record as the window has it when it opens: reset, nothing to show.
@@ -201,44 +270,51 @@ int printClip(const AnalysisState& state, MessageLog& log) {
 }
 
 // Each file on its own (in a record of its own, after a reset), then all files together.
-void loadAndPrintPerFile(const std::vector<const char*>& files, MessageLog& log) {
+void loadAndPrintPerFile(const std::vector<const char*>& files, MessageLog& log, LoadSummary& summary) {
     static AnalysisState alone;  // too large for the stack
     writeCsvHeader(stdout);
     for (const char* file : files) {
-        loadOneFile(analysisState, file, log);
+        loadAndSummarise(file, log, summary);
         MessageLog aloneLog;
         aloneLog.quiet = true;
         startAnalysis(alone);
         loadOneFile(alone, file, aloneLog);
-        const std::string message = aloneLog.texts.empty() ? "" : aloneLog.texts.front();
-        writeCsvRow(stdout, file, message, alone.dataValid == 1 ? &alone : nullptr);
+        const ReportMessage* message = aloneLog.messages.empty() ? nullptr : &aloneLog.messages.front();
+        writeCsvRow(stdout, summary.files.back(), message, alone.dataValid == 1 ? &alone : nullptr);
     }
-    writeCsvRow(stdout, "(all files)", "", &analysisState);
+    writeCsvRow(stdout, {"(all files)", "", true}, nullptr, &analysisState);
 }
 
-int printReport(const ReportRequest& request, MessageLog& log) {
+int printReport(const ReportRequest& request, MessageLog& log, LoadSummary& summary) {
     switch (request.mode) {
         case OutputMode::page: printPage(layoutResultsPage(analysisState, request.metrics), false); break;
         case OutputMode::layout: printPage(layoutResultsPage(analysisState, request.metrics), true); break;
         case OutputMode::clip: return printClip(analysisState, log);
-        case OutputMode::json: writeJsonReport(stdout, analysisState, log.texts); break;
+        case OutputMode::json:
+            summary.messages = log.messages;
+            writeJsonReport(stdout, analysisState, summary);
+            break;
         case OutputMode::perFile: break;  // printed while loading
     }
-    return analysisState.dataValid == 1 ? EXIT_LOADED : EXIT_LOAD_FAILED;
+    return EXIT_LOADED;
 }
 
 int runReport(const ReportRequest& request) {
     MessageLog log;
+    LoadSummary summary;
     setShowMessage(logMessage);
     startAnalysis(analysisState);
     if (request.mode == OutputMode::perFile) {
-        loadAndPrintPerFile(request.files, log);
+        loadAndPrintPerFile(request.files, log, summary);
     } else {
-        for (const char* file : request.files) loadOneFile(analysisState, file, log);
+        for (const char* file : request.files) loadAndSummarise(file, log, summary);
     }
-    const int status = printReport(request, log);
+    const int printed = printReport(request, log, summary);
+    printNewMessages(log);
+    // A script must learn of every refused file, not only of a refused last one.
+    const int status = summary.filesRefused > 0 ? EXIT_LOAD_FAILED : printed;
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "quorvalen-report: cannot write the output\n");
+        std::fprintf(stderr, "%scannot write the output\n", PROGRAM_PREFIX);
         return EXIT_LOAD_FAILED;
     }
     return status;
@@ -249,11 +325,17 @@ int runReport(const ReportRequest& request) {
 int main(int argc, char** argv) {
     const ReportRequest request = parseCommandLine(argc, argv);
     if (!request.error.empty()) {
-        std::fprintf(stderr, "quorvalen-report: %s (try 'quorvalen-report --help')\n", request.error.c_str());
+        std::fprintf(stderr, "%s%s (try 'quorvalen-report --help')\n", PROGRAM_PREFIX, request.error.c_str());
         return EXIT_USAGE;
     }
     if (request.help) {
         std::fputs(USAGE, stdout);
+        writeUnitsHelp(stdout);
+        std::fputs(USAGE_END, stdout);
+        return EXIT_LOADED;
+    }
+    if (request.version) {
+        std::printf("quorvalen-report (Quorvalen) %s\n", QUORVALEN_VERSION);
         return EXIT_LOADED;
     }
     return runReport(request);

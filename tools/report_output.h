@@ -1,5 +1,6 @@
 // The machine-readable outputs of quorvalen-report: the fields of the analysis record as
-// JSON and as CSV rows, with numbers that read back to the same double.
+// JSON and as CSV rows, with numbers that read back to the same double, every field's
+// unit, each file's set name, and the messages with the reason a file was refused.
 #pragma once
 
 #include <cstdio>
@@ -8,13 +9,44 @@
 
 #include "core/analysis_state.h"
 
-// Every field is written unless the record holds no data for it: the extremes need at
-// least one element since the reset, the results at least one file read.
-void writeJsonReport(std::FILE* out, const AnalysisState& state, const std::vector<std::string>& messages);
+// One file named on the command line, in the order loaded.
+struct LoadedFile {
+    std::string path;
+    std::string setName;  // the first line of the file without its line end; empty when refused
+    bool loaded;
+};
 
-// The CSV header: file, message, then the field names.
+// One message of the loads: the text the window shows, and why, when a file was refused.
+struct ReportMessage {
+    std::string file;    // the file being loaded; empty for a message of no file
+    std::string text;
+    std::string reason;  // empty when there is none
+    int line;            // the line of a refused file's problem; 0 when none
+};
+
+// What the loads gave besides the record.
+struct LoadSummary {
+    std::vector<LoadedFile> files;
+    std::vector<ReportMessage> messages;
+    int32_t filesRefused = 0;
+};
+
+// The set name as a person reads it: the first line without its line end. A name cut at
+// its 63 characters loses a UTF-8 sequence that the cut left unfinished.
+std::string readableSetName(const AnalysisState& state);
+
+// Every field is written unless the record holds no data for it: the extremes need at
+// least one element since the reset, the results at least one file read. Then the unit
+// of every field, the files with their set names, and the messages.
+void writeJsonReport(std::FILE* out, const AnalysisState& state, const LoadSummary& summary);
+
+// The CSV header: file, setName, message, reason, then the field names.
 void writeCsvHeader(std::FILE* out);
 
-// One CSV row: the file's name, its message (empty if none) and, when state is not null,
-// its fields; non-finite values as NA, fields without data empty.
-void writeCsvRow(std::FILE* out, const std::string& file, const std::string& message, const AnalysisState* state);
+// One CSV row: the file's name, its set name, its message and reason (empty if none) and,
+// when state is not null, its fields; non-finite values as NA, fields without data empty.
+// Every text is written as UTF-8.
+void writeCsvRow(std::FILE* out, const LoadedFile& file, const ReportMessage* message, const AnalysisState* state);
+
+// The fields grouped by unit, for --help: one line per unit, wrapped to 80 columns.
+void writeUnitsHelp(std::FILE* out);

@@ -7,7 +7,8 @@ sees can never disagree between the two. It understands the statements a small d
 program uses and stops the build with a clear message on anything else, rather than
 guessing:
 
-  #include "file.h"              numbers from #define lines of that header
+  #include "file.h"              numbers, and quoted texts, from #define lines of that header;
+                                 looked for beside the script, then in each --include-dir
   LANGUAGE lang, sublang
   id ICON "file.ico"             icon group: the file's bytes are embedded
   id MENU  BEGIN POPUP / MENUITEM "text", id / MENUITEM SEPARATOR ... END
@@ -20,7 +21,7 @@ Style names (WS_*, DS_*, SS_*, BS_*) are taken from platform/win32.h, our own he
 values agree with what the code compiles against.
 
 Usage: rc_compile.py --rc FILE --win32-header FILE --output FILE.cpp [--depfile FILE]
-                     [--allow-missing-icons]
+                     [--include-dir DIR]... [--allow-missing-icons]
 """
 
 import argparse
@@ -115,6 +116,13 @@ class Symbols:
             if m:
                 self.raw[m.group(1)] = m.group(2)
 
+    def text(self, name):
+        """The text of NAME when it is #defined as one quoted string, else None."""
+        raw = self.raw.get(name, '')
+        if not re.fullmatch(r'"(?:[^"\\\n]|\\.)*"', raw):
+            return None
+        return unquote(Token('string', raw, 0))
+
     def value(self, name, line, seen=()):
         if name not in self.raw:
             raise RcError(f'line {line}: {name} is not defined')
@@ -190,8 +198,9 @@ LANGUAGES = {('LANG_ENGLISH', 'SUBLANG_ENGLISH_US'): 0x0409, ('LANG_NEUTRAL', 'S
 
 
 class Parser:
-    def __init__(self, tokens, symbols, rc_dir, path):
+    def __init__(self, tokens, symbols, rc_dir, path, include_dirs=()):
         self.t, self.i, self.symbols, self.rc_dir, self.path = tokens, 0, symbols, rc_dir, path
+        self.include_dirs = [rc_dir] + list(include_dirs)
         self.language = 0
         self.icons, self.menus, self.accels, self.dialogs, self.strings = [], [], [], [], []
         self.depends = []
@@ -233,6 +242,8 @@ class Parser:
 
     def string(self):
         tok = self.next()
+        if tok.kind == 'name' and self.symbols.text(tok.text) is not None:
+            return self.symbols.text(tok.text)
         if tok.kind != 'string':
             raise self.error(tok, f'expected a quoted text but found {tok.text}')
         return unquote(tok)
@@ -312,7 +323,8 @@ class Parser:
         m = re.match(r'#\s*include\s+"([^"]+)"\s*$', tok.text)
         if not m:
             raise self.error(tok, f'directive not understood: {tok.text}')
-        header = os.path.join(self.rc_dir, m.group(1))
+        candidates = [os.path.join(d, m.group(1)) for d in self.include_dirs]
+        header = next((c for c in candidates if os.path.exists(c)), candidates[0])
         self.symbols.read_header(header, f'{self.path}:{tok.line}')
         self.depends.append(header)
 
@@ -617,6 +629,7 @@ def main():
     ap.add_argument('--win32-header', required=True)
     ap.add_argument('--output', required=True)
     ap.add_argument('--depfile')
+    ap.add_argument('--include-dir', action='append', default=[])
     ap.add_argument('--allow-missing-icons', action='store_true')
     args = ap.parse_args()
     try:
@@ -629,7 +642,8 @@ def main():
         symbols.read_header(args.win32_header, 'rc_compile')
         for name in ('IDOK', 'IDCANCEL'):
             symbols.raw.setdefault(name, {'IDOK': '1', 'IDCANCEL': '2'}[name])
-        parser = Parser(tokenize(text, args.rc), symbols, os.path.dirname(args.rc), args.rc)
+        parser = Parser(tokenize(text, args.rc), symbols, os.path.dirname(args.rc), args.rc,
+                        args.include_dir)
         parser.parse()
         source = emit(parser, args.allow_missing_icons)
     except RcError as e:

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/data_scanner.h"
 #include "tests/core/core_test_support.h"
 
 using namespace std::string_literals;
@@ -329,6 +330,58 @@ TEST(DataFile, FilesThatCannotBeOpenedNameTheirPath) {
         EXPECT_EQ(0, state->dataValid);
         expectAccumulationUnchanged(*before, *state);
         EXPECT_STREQ("Transect A\n", state->setName) << "nothing of the file is read";
+    }
+}
+
+// A refusal quotes the whole word that broke the file, also where the reader's buffer is
+// refilled between the number it took ("198") and the bytes that failed (",3").
+TEST(DataFile, RefusalQuotesTheWholeWordAcrossABufferRefill) {
+    TempFolder folder;
+    const std::string head = "S\n1\n2\n";
+    for (std::size_t before : {1u, 2u, 3u, 5u, 20u, 127u, 128u, 129u, 130u, 131u, 200u}) {
+        SCOPED_TRACE(before);
+        // "198,3" begins `before` bytes ahead of the end of the first fill; more follows.
+        const std::string text = head + std::string(SCANNER_BUFFER_SIZE - head.size() - before, ' ') + "198,3\n7\n0\n0\n" +
+                                 std::string(300, '\n');
+        auto state = makeFreshState();
+        ASSERT_TRUE(setDataFilePath(*state, folder.write("comma.dat", text).c_str()));
+        MessageRecorder recorder;
+        const FileRefusal refusal = readDataFileWithReason(*state, nullptr);
+        EXPECT_EQ(refusal.reason, RefusalReason::notANumber);
+        EXPECT_EQ(refusal.line, 5);
+        EXPECT_EQ(std::string(refusal.found, refusal.foundLength), "198,3");
+        EXPECT_FALSE(refusal.foundCut);
+    }
+}
+
+// The words of a refusal are cut to any buffer, always terminated, never written past it,
+// and their whole length is returned, as snprintf does.
+TEST(DataFile, RefusalWordsStayWithinTheirBuffer) {
+    FileRefusal refusal{};
+    refusal.kind = FileErrorKind::badData;
+    refusal.reason = RefusalReason::notANumber;
+    refusal.line = 5;
+    refusal.item = DataItem::circles;
+    std::memcpy(refusal.found, "198,3", 5);
+    refusal.foundLength = 5;
+    const std::string message = "Data file x.dat, line 5";
+    const std::string reason = "expected a number, found \"198,3\" (a decimal comma? numbers use a point)";
+    for (std::size_t capacity : {std::size_t{0}, std::size_t{1}, std::size_t{2}, message.size(), message.size() + 1,
+                                 reason.size(), reason.size() + 1, std::size_t{200}}) {
+        SCOPED_TRACE(capacity);
+        char buffer[256];
+        std::memset(buffer, '#', sizeof buffer);
+        EXPECT_EQ(formatRefusalMessage(buffer, capacity, refusal, "x.dat"), message.size());
+        if (capacity > 0) {
+            EXPECT_EQ(std::string(buffer), message.substr(0, capacity - 1));
+        }
+        EXPECT_EQ(buffer[capacity], '#');
+        std::memset(buffer, '#', sizeof buffer);
+        EXPECT_EQ(formatRefusalReason(buffer, capacity, refusal), reason.size());
+        if (capacity > 0) {
+            EXPECT_EQ(std::string(buffer), reason.substr(0, capacity - 1));
+        }
+        EXPECT_EQ(buffer[capacity], '#');
     }
 }
 

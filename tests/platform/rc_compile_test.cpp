@@ -133,5 +133,26 @@ TEST_F(RcCompileTest, TablesCarryDefaultsAndWrittenValues) {
     for (const char* e : expected) EXPECT_NE(r.source.find(e), std::string::npos) << e << "\n" << r.source;
 }
 
+// A text may come from a header that the build generates elsewhere (the version): the
+// header is looked for beside the script first, then in each --include-dir.
+TEST_F(RcCompileTest, TextsFromAGeneratedHeaderInAnIncludeFolder) {
+    fs::create_directories(folder / "generated");
+    std::ofstream(folder / "generated" / "version.h") << "#pragma once\n#define ABOUT_TEXT \"App \\\"2.0\\\"\"\n";
+    const std::string script =
+        "#include \"version.h\"\n"
+        "1 DIALOG 0, 0, 10, 10\nBEGIN\n  LTEXT ABOUT_TEXT, -1, 1, 1, 5, 5\nEND\n"
+        "STRINGTABLE\nBEGIN\n  2, ABOUT_TEXT\nEND\n";
+    Compiled r = compile(script, "--include-dir " + (folder / "generated").string());
+    ASSERT_EQ(r.exitCode, 0) << r.errors;
+    EXPECT_NE(r.source.find("{\"LTEXT\", \"Static\", \"App \\\"2.0\\\"\", 0, -1,"), std::string::npos) << r.source;
+    EXPECT_NE(r.source.find("{2, \"App \\\"2.0\\\"\"}"), std::string::npos) << r.source;
+    // A name that is a number, not a text, is still no text.
+    Compiled number = compile("#include \"ids.h\"\n1 DIALOG 0, 0, 10, 10\nBEGIN\n  LTEXT IDD_X, -1, 1, 1, 5, 5\nEND\n");
+    EXPECT_EQ(number.exitCode, 1);
+    EXPECT_NE(number.errors.find("expected a quoted text but found IDD_X"), std::string::npos) << number.errors;
+    // Without the folder the header is not found.
+    EXPECT_EQ(compile(script).exitCode, 1);
+}
+
 }  // namespace
 }  // namespace qvtest

@@ -273,9 +273,19 @@ TEST(ProgramTorture, TheReportRefusesAPathTooLongForTheRecordAndGoesOn) {
     const std::string good = tree.write("good.dat", EXAMPLE_FILE);
     const std::string tooLong = "/" + std::string(5000, 'x') + ".dat";
     const ProgramRun run = runProgram(QUORVALEN_REPORT, {"--json", tooLong, good}, tree.root(), "");
-    EXPECT_EQ(run.exitCode, 0) << run.errors;
-    EXPECT_EQ(run.errors, cannotFindMessage(tooLong) + "\n");
+    EXPECT_EQ(run.exitCode, 1) << run.errors;
+    EXPECT_EQ(run.errors, "quorvalen-report: " + cannotFindMessage(tooLong) +
+                              ": the path is too long: at most 4095 bytes, and 255 for each name in it\n");
     EXPECT_NE(run.transcript.find("\"filesRead\": 1"), std::string::npos) << run.transcript;
+}
+
+TEST(ProgramTorture, TheReportSaysWhenAFileMayNotBeRead) {
+    TempTree tree;
+    fs::permissions(tree.root(), fs::perms::all);
+    fs::permissions(tree.write("locked.dat", EXAMPLE_FILE), fs::perms::none);
+    const ProgramRun run = runProgram(QUORVALEN_REPORT, {"locked.dat"}, tree.root(), "", true);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.errors, "quorvalen-report: Cannot find file locked.dat: no permission to read it\n");
 }
 
 // RFC 3629: well-formed UTF-8, no overlong forms, no surrogates, nothing past U+10FFFF.
