@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 // Length of the well-formed UTF-8 sequence that starts at text[at], or 0 when none does
@@ -25,4 +26,22 @@ constexpr std::size_t utf8SequenceAt(std::string_view text, std::size_t at) {
     constexpr uint32_t SMALLEST[] = {0, 0, 0x80, 0x800, 0x10000};
     const bool wellFormed = code >= SMALLEST[length] && (code < 0xD800 || code > 0xDFFF) && code <= 0x10FFFF;
     return wellFormed ? length : 0;
+}
+
+// The bytes as UTF-8 text: well-formed sequences stay, and any other byte is taken as the
+// Latin-1 (or Windows-1252) character it most likely was.
+inline std::string utf8Text(std::string_view bytes) {
+    std::string text;
+    text.reserve(bytes.size());
+    for (std::size_t at = 0; at < bytes.size();) {
+        if (std::size_t length = utf8SequenceAt(bytes, at); length > 0) {
+            text.append(bytes.substr(at, length));
+            at += length;
+            continue;
+        }
+        const auto latin1 = static_cast<unsigned char>(bytes[at++]);
+        text.push_back(static_cast<char>(0xC0 | (latin1 >> 6)));
+        text.push_back(static_cast<char>(0x80 | (latin1 & 0x3F)));
+    }
+    return text;
 }

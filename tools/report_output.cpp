@@ -141,22 +141,6 @@ void walkUtf8(std::string_view text, Sequence sequence, Byte byte) {
     }
 }
 
-// The bytes as UTF-8 text.
-std::string asUtf8(std::string_view text) {
-    std::string utf8;
-    walkUtf8(
-        text, [&](std::string_view sequence) { utf8.append(sequence); },
-        [&](unsigned char byte) {
-            if (byte >= 0x80) {
-                utf8 += static_cast<char>(0xC0 | byte >> 6);
-                utf8 += static_cast<char>(0x80 | (byte & 0x3F));
-            } else {
-                utf8 += static_cast<char>(byte);
-            }
-        });
-    return utf8;
-}
-
 // A JSON string, UTF-8 whatever the bytes, so that every JSON parser reads the output.
 void writeJsonString(std::FILE* out, std::string_view text) {
     std::fputc('"', out);
@@ -188,7 +172,7 @@ void writeJsonStringOrNull(std::FILE* out, const std::string& text) {
 // paths and messages are safe. UTF-8, as R and spreadsheets read CSV.
 void writeCsvString(std::FILE* out, const std::string& text) {
     std::fputc('"', out);
-    for (const char c : asUtf8(text)) {
+    for (const char c : utf8Text(text)) {
         if (c == '"') std::fputc('"', out);
         std::fputc(c, out);
     }

@@ -223,22 +223,7 @@ TEXTMETRICA fontTextMetrics(LONG ascent, LONG descent, LONG averageCharWidth, bo
     return tm;
 }
 
-std::string displayText(std::string_view bytes) {
-    std::string shown;
-    shown.reserve(bytes.size());
-    for (std::size_t p = 0; p < bytes.size();) {
-        std::size_t length = utf8SequenceAt(bytes, p);
-        if (length > 0) {
-            shown.append(bytes.substr(p, length));
-            p += length;
-            continue;
-        }
-        auto latin1 = static_cast<unsigned char>(bytes[p++]);
-        shown.push_back(static_cast<char>(0xC0 | (latin1 >> 6)));
-        shown.push_back(static_cast<char>(0x80 | (latin1 & 0x3F)));
-    }
-    return shown;
-}
+std::string displayText(std::string_view bytes) { return utf8Text(bytes); }
 
 std::string escapeBytes(std::string_view bytes) {
     std::string out;

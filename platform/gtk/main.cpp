@@ -1,10 +1,14 @@
 // quorvalen: the program's own WinMain on the GTK desktop, a real window on Linux.
 // Files named on the command line are passed on as a desktop's shell passes them (the
 // program loads them at start), and the process exits with WinMain's result.
+// "quorvalen --version" prints the version without opening a window.
 #include <clocale>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
+
+#include "quorvalen_version.h"
 
 #include "platform/command_line.h"
 #include "platform/common/desktop.h"
@@ -27,6 +31,11 @@ void setLocales() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The one option of the window: everything else on the command line is a file.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("quorvalen (Quorvalen) %s\n", QUORVALEN_VERSION);
+        return 0;
+    }
     setLocales();
     g_set_prgname("quorvalen");
     if (!gtk_init_check(&argc, &argv)) {

@@ -22,7 +22,8 @@ for size in 16 32 48 64 128 256; do
   icon="$usr/share/icons/hicolor/${size}x${size}/apps/quorvalen.png"
   [ -f "$icon" ] || fail "no ${size}x${size} icon"
   # Each size drawn at its size: the PNG's own width and height say so.
-  [ "$(od -An -tu1 -j16 -N8 "$icon" | tr -s ' ' | sed 's/^ //')" = "0 0 0 $size 0 0 0 $size" ] || fail "$icon is not ${size}x${size}"
+  [ "$(od -An -tu4 --endian=big -j16 -N8 "$icon" | tr -s ' ' | sed 's/^ //')" = "$size $size" ] ||
+    fail "$icon is not ${size}x${size}"
 done
 
 # The installed report runs from its new place, with the version of the build.

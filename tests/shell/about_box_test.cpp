@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/common/resource_tables.h"
+#include "platform/resource_tables.h"
 #include "quorvalen_version.h"
 #include "shell/resource.h"
 
