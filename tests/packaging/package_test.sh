@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The Debian package: built by scripts/build-deb.sh, lintian finds no error in it, and
+# The Debian package: built by scripts/build-deb.sh, lintian finds no error or warning, and
 # unpacked into a scratch root its quorvalen-report runs.
 #
 #   package_test.sh SOURCE_DIR
@@ -12,7 +12,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 deb=$(QUORVALEN_DEB_DIR="$work/build" "$source/scripts/build-deb.sh" 2>"$work/build.log" | tail -n1) ||
   { tail -30 "$work/build.log" >&2; fail "the package did not build"; }
 [ -f "$deb" ] || fail "no package at '$deb'"
-lintian --fail-on error --suppress-tags initial-upload-closes-no-bugs "$deb" || fail "lintian"
+lintian --fail-on error,warning "$deb" || fail "lintian"
 
 dpkg-deb -x "$deb" "$work/root"
 "$work/root/usr/bin/quorvalen-report" --version | grep -q "@PROJECT_VERSION@" || fail "--version"
