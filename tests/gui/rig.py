@@ -22,6 +22,7 @@ import select
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -510,7 +511,10 @@ class Rig:
     def wait_clipboard(self, timeout=None):
         """Waits until someone owns the clipboard and returns its text."""
         wait_until(self.clipboard_owned, "the clipboard to have an owner", timeout)
-        return wait_until(lambda: self.clipboard() is not None, "the clipboard's text", timeout)
+        text = []
+        wait_until(lambda: text.append(self.clipboard()) or text[-1] is not None,
+                   "the clipboard's text", timeout)
+        return text[-1]
 
     # -- pixels -------------------------------------------------------------------------
 
@@ -635,3 +639,13 @@ def _unescape_xprop(text):
 
 def _raise_system_exit(signum, frame):
     raise SystemExit(128 + signum)
+
+
+def run_each_class(script, classes, args):
+    """Runs each test class of `script` in a process of its own (`script` `args` Class):
+    an AT-SPI client connects to one accessibility bus per process, so one desktop per
+    class. Returns the process exit status for the whole run."""
+    failed = [cls.__name__ for cls in classes
+              if subprocess.run([sys.executable, script, *args, cls.__name__]).returncode]
+    print(f"failed: {', '.join(failed)}" if failed else f"all {len(classes)} test classes passed")
+    return 1 if failed else 0

@@ -1,0 +1,575 @@
+#!/usr/bin/python3
+"""Quorvalen's real window on a real X server, used as a person uses it.
+
+Each test class runs one private desktop (see rig.py); each test copies the program into a
+folder of its own (its settings file lies beside it) and starts it there with a folder of
+data files as its current folder. The test reads the window through accessibility and X,
+and holds what it sees against the program's window-less twins: the painted page and the
+boxes against the headless desktop's transcript of the same actions, the clipboard against
+`quorvalen-report --clip`.
+
+    /usr/bin/python3 tests/gui/test_window.py --program build/shell/quorvalen \\
+        --headless build/shell/quorvalen-headless --report build/tools/quorvalen-report \\
+        [--out DIR] [TestClass[.test_name] ...]
+
+Without a class every class runs, each in a process of its own (an AT-SPI client connects
+to one accessibility bus per process).
+"""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from rig import Rig, RigError, run_each_class, wait_until  # noqa: E402
+from quorvalen_ui import (HEADING, LOADED_PAGE_LINES, Image, Reference, Session,  # noqa: E402
+                          last_paint, message_boxes)
+
+SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+EXAMPLES_DIR = os.path.join(SOURCE_DIR, "examples")
+EXAMPLES = ("circles.dat", "ellipses.dat", "rectangles.dat", "mixed.dat")
+DATA_FILES = EXAMPLES + ("malformed.dat",)
+SCREEN = (1280, 1024)
+DEFAULT_PAGE = (640, 480)
+GERMAN = "de_DE.UTF-8"
+
+CONFIG = argparse.Namespace(program=None, headless=None, report=None, out=None)
+
+
+class ProgramCase(unittest.TestCase):
+    """One desktop for the class; every test starts the program afresh from its own copy."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.rig = Rig(out_dir=os.path.join(CONFIG.out, "screenshots"))
+        cls.rig.__enter__()
+        cls.addClassCleanup(cls.rig.close)
+        cls.reference = Reference(CONFIG.headless, CONFIG.report)
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="quorvalen-gui-test-")
+        self.addCleanup(shutil.rmtree, self.folder, ignore_errors=True)
+        os.makedirs(os.path.join(self.folder, "bin"))
+        self.program_path = os.path.join(self.folder, "bin", "quorvalen")
+        shutil.copy2(CONFIG.program, self.program_path)
+        self.settings_path = os.path.join(self.folder, "bin", "quorvalen.ini")
+        # The program's current folder: the data files, and a file the filter must hide.
+        self.data_dir = os.path.join(self.folder, "data")
+        os.makedirs(self.data_dir)
+        for name in DATA_FILES:
+            shutil.copy(os.path.join(EXAMPLES_DIR, name), self.data_dir)
+        with open(os.path.join(self.data_dir, "notes.txt"), "w") as f:
+            f.write("not a data file\n")
+
+    def data(self, *names):
+        return [os.path.join(self.data_dir, name) for name in names]
+
+    def start(self, *files, env=None, settings=None, ready=True):
+        """Starts the program with `files` named on its command line (and a settings file
+        holding `settings`, if given) and waits until its window and page are there (with
+        `ready` False only until it is known to accessibility: a box of the start-up may
+        come first)."""
+        if settings is not None:
+            with open(self.settings_path, "w") as f:
+                f.write(settings)
+        program = self.rig.launch([self.program_path, *files], cwd=self.data_dir, env=env)
+        self.addCleanup(program.end)
+        session = Session(self.rig, program)
+        if ready:
+            session.wait_ready()
+        return session
+
+    def finish(self, session, keys=("alt+F4",)):
+        """Ends the program as a person does (Alt+F4 unless said otherwise) and checks that
+        it ended well: exit code 0, and no warning or critical from GLib or GTK."""
+        if session.program.running():
+            session.keys(*keys)
+        self.assert_ended_well(session)
+
+    def assert_ended_well(self, session):
+        code = session.program.exit_code()
+        self.assertEqual(code, 0, f"exit code {code}; the program wrote:\n"
+                         f"{session.program.stderr().decode(errors='replace')}")
+        self.assertEqual(session.complaints(), [], "GLib/GTK complaints on standard error")
+
+    def expected_page(self, session, files, actions=()):
+        """The last page the headless program paints after the same start and `actions`, at
+        the metrics of the real page and in a client area of the page's size."""
+        width, height = session.page_size()
+        transcript = self.reference.headless(
+            files, [*actions, f"size {width} {height}"], self.metrics, cwd=self.data_dir)
+        return last_paint(transcript)
+
+    def load_and_measure(self, session, files):
+        """Waits for the loaded page and reads the font's metrics from it."""
+        session.wait_line_count(LOADED_PAGE_LINES)
+        self.metrics = session.metrics()
+        return self.metrics
+
+    def screenshot(self, session, name):
+        return self.rig.screenshot(session.window.wid, f"{type(self).__name__}-{name}")
+
+
+def heading_metrics(session):
+    """(cw, L) of a page that shows the heading alone: y = 2·L and x = (W − 17·cw) / 2."""
+    (x, y, text), = session.page_lines()
+    width = session.page_size()[0]
+    widths = [cw for cw in range(1, 64) if (width - len(HEADING) * cw) // 2 == x]
+    if text != HEADING or y % 2 or len(widths) != 1:
+        raise AssertionError(f"the heading {text!r} at ({x}, {y}) fits no font metrics "
+                             f"for a page {width} wide")
+    return widths[0], y // 2
+
+
+class StartTest(ProgramCase):
+    """The window as it first appears: title, class, icons, menu, placement."""
+
+    def test_window_without_settings_file(self):
+        session = self.start()
+        wid = session.window.wid
+        self.assertEqual(self.rig.title(wid), "Quorvalen")
+        self.assertEqual(self.rig.wm_class(wid)[0], "quorvalen")
+        self.assertEqual(session.app.name, "quorvalen")
+        self.assertEqual(self.rig.icon_sizes(wid), [(16, 16), (32, 32)])
+        self.assertEqual(session.page_size(), DEFAULT_PAGE,
+                         "client area under the menu bar")
+        left, top, width, height = self.rig.frame_geometry(wid)
+        self.assertTrue(left >= 0 and top >= 0 and left + width <= SCREEN[0]
+                        and top + height <= SCREEN[1],
+                        f"frame {left, top, width, height} lies on the screen")
+        self.metrics = heading_metrics(session)
+        self.assertEqual(session.page_lines(), self.expected_page(session, []))
+        self.finish(session)
+        self.assertFalse(os.path.exists(self.settings_path), "nothing saved on the way out")
+
+    def test_menu_bar(self):
+        session = self.start()
+        atspi = self.rig.atspi
+        bar = self.rig.wait_find(session.app, atspi.ROLE_MENU_BAR)
+
+        def entries(node):
+            return [(child.name, child.getRoleName()) for child in self.rig.find_all(node, depth=1)]
+        self.assertEqual(entries(bar), [("File", "menu"), ("SaveClip", "menu item"),
+                                        ("Help", "menu")])
+        file_menu, saveclip, help_menu = self.rig.find_all(bar, depth=1)
+        self.assertEqual(entries(file_menu), [
+            ("Open...", "menu item"), ("Clear", "menu item"), ("", "separator"),
+            ("Save settings", "menu item"), ("", "separator"), ("Exit", "menu item")])
+        self.assertEqual(entries(help_menu), [("About ...", "menu item"),
+                                              ("File format", "menu item")])
+        self.assertEqual(saveclip.childCount, 0, "SaveClip opens no menu")
+        # The mnemonics as the toolkit announces them to a screen reader.
+        bindings = {item.name: item.queryAction().getKeyBinding(0)
+                    for item in (file_menu, help_menu,
+                                 self.rig.find(file_menu, name="Exit"),
+                                 self.rig.find(help_menu, name="About ..."))}
+        self.assertIn("<alt>f", bindings["File"].lower())
+        self.assertIn("<alt>h", bindings["Help"].lower())
+        self.assertTrue(bindings["Exit"].startswith("x"), bindings)
+        self.assertTrue(bindings["About ..."].startswith("a"), bindings)
+        self.finish(session)
+
+    def test_settings_file_places_the_frame(self):
+        cases = [  # settings file, outer frame (left, top, width, height)
+            ("100 80 700 560\n", (100, 80, 700, 560)),
+            ("0x40 0100 500 400\n", (64, 64, 500, 400)),
+            ("  250\t 30\n 620 470 and more\n", (250, 30, 620, 470)),
+        ]
+        for settings, frame in cases:
+            with self.subTest(settings=settings):
+                session = self.start(settings=settings)
+                wait_until(lambda: self.rig.frame_geometry(session.window.wid) == frame,
+                           f"the frame to stand at {frame} "
+                           f"(it is at {self.rig.frame_geometry(session.window.wid)})")
+                self.finish(session)
+                with open(self.settings_path) as f:
+                    self.assertEqual(f.read(), settings, "settings untouched by the run")
+
+    def test_unusable_settings_file_gives_the_default_window(self):
+        for settings in ("10 20\n", "10 twenty 300 200\n", ""):
+            with self.subTest(settings=settings):
+                session = self.start(settings=settings)
+                self.assertEqual(session.page_size(), DEFAULT_PAGE)
+                self.finish(session)
+
+
+class OpenDialogTest(ProgramCase):
+    """Open through GTK's real file chooser."""
+
+    def open_dialog(self, session):
+        session.menu("File", "Open...")
+        return session.wait_open_dialog()
+
+    def file_table(self, dialog):
+        atspi = self.rig.atspi
+        return self.rig.wait_find(dialog.accessible, atspi.ROLE_TABLE, "Files")
+
+    def listed_files(self, table):
+        """The names in the chooser's file list, top to bottom, as (row, name)."""
+        cells = table.queryTable()
+        listed = []
+        for row in range(cells.nRows):
+            cell = cells.getAccessibleAt(row, 0)
+            names = [cell.name] + [child.name for child in self.rig.find_all(cell, depth=1)]
+            listed.append((row, "".join(n for n in names if n)))
+        return listed
+
+    def wait_listing(self, dialog, names):
+        table = self.file_table(dialog)
+        wait_until(lambda: [n for _, n in self.listed_files(table)] == sorted(names),
+                   f"the file list to show {sorted(names)}")
+        return table
+
+    def select_rows(self, dialog, table, rows):
+        """Selects `rows` of the file list with the keys a person uses: Home selects the
+        first row alone, Ctrl+Down moves without selecting, Ctrl+Space adds the row."""
+        self.assertTrue(table.getState().contains(self.rig.atspi.STATE_FOCUSED),
+                        "the file list has the focus")
+        keys, at = ["Home"] + ([] if 0 in rows else ["ctrl+space"]), 0
+        for row in (r for r in rows if r):
+            keys += ["ctrl+Down"] * (row - at) + ["ctrl+space"]
+            at = row
+        dialog.keys(*keys)
+        cells = table.queryTable()
+        wait_until(lambda: sorted(cells.getSelectedRows()) == rows,
+                   f"rows {rows} of the file list to be selected "
+                   f"(selected: {list(cells.getSelectedRows())})")
+
+    def test_chooser_starts_in_the_current_folder_with_the_data_filter(self):
+        session = self.start()
+        dialog = self.open_dialog(session)
+        self.assertEqual(dialog.title, "Open a file")
+        self.wait_listing(dialog, DATA_FILES)  # notes.txt stays hidden
+        atspi = self.rig.atspi
+        combo = self.rig.wait_find(dialog.accessible, atspi.ROLE_COMBO_BOX)
+        self.assertEqual(combo.name, "Data Files")
+        self.assertEqual([item.name for item in self.rig.find_all(combo, atspi.ROLE_MENU_ITEM)],
+                         ["Data Files"], "one filter")
+        dialog.keys("Escape")
+        dialog.wait_closed()
+        self.assertEqual(session.page_lines()[0][2], HEADING)
+        self.assertEqual(len(session.page_lines()), 1)
+        self.finish(session)
+
+    def test_open_one_file_by_typed_path(self):
+        # A file in another folder, typed into the location bar.
+        other = os.path.join(self.folder, "elsewhere")
+        os.makedirs(other)
+        path = shutil.copy(os.path.join(EXAMPLES_DIR, "mixed.dat"), other)
+        session = self.start()
+        dialog = self.open_dialog(session)
+        self.wait_listing(dialog, DATA_FILES)
+        dialog.keys("ctrl+l")
+        self.rig.type_text(dialog.window.wid, path)
+        dialog.keys("Return")
+        dialog.wait_closed()
+        self.load_and_measure(session, [path])
+        expected = self.expected_page(session, [path])
+        session.wait_page(expected, "the page of the typed file")
+        self.assertIn((expected[1][0], expected[1][1], "1 file read"), session.page_lines())
+        self.assertEqual(session.windows(), ["Quorvalen"], "no message box")
+        self.finish(session)
+
+    def test_three_files_with_the_middle_one_malformed(self):
+        chosen = ("circles.dat", "malformed.dat", "rectangles.dat")
+        session = self.start()
+        dialog = self.open_dialog(session)
+        table = self.wait_listing(dialog, DATA_FILES)
+        rows = [row for row, name in self.listed_files(table) if name in chosen]
+        self.select_rows(dialog, table, rows)
+        dialog.press("Open")
+        # The headless program, given the same choice, shows exactly one box.
+        actions = [f"pick {self.data_dir} {' '.join(chosen)}", "menu File/Open...", "ok"]
+        transcript = self.reference.headless([], actions, cwd=self.data_dir)
+        (caption, icon, text), = message_boxes(transcript)
+        self.assertEqual((caption, icon), (None, "error"))
+        self.assertEqual(text, f"Data file {self.data_dir}/malformed.dat, line 6")
+        box = session.wait_message_box("Error", "Error")
+        self.assertEqual(box.labels(), [text])
+        self.assertEqual(box.buttons(), ["OK"])
+        box.press("OK")
+        box.wait_closed()
+        self.load_and_measure(session, [])
+        expected = self.expected_page(session, [], actions)
+        session.wait_page(expected, "the page of the first and third file")
+        self.assertEqual(expected[1][2], "2 files read")
+        self.assertEqual(session.windows(), ["Quorvalen"], "one message box only")
+        self.finish(session)
+
+    def test_cancel_keeps_the_page(self):
+        session = self.start(*self.data("mixed.dat"))
+        before = session.wait_line_count(LOADED_PAGE_LINES)
+        dialog = self.open_dialog(session)
+        self.wait_listing(dialog, DATA_FILES)
+        dialog.press("Cancel")
+        dialog.wait_closed()
+        self.assertEqual(session.page_lines(), before)
+        self.assertEqual(session.windows(), ["Quorvalen"], "nothing reported")
+        self.finish(session)
+
+
+class PageTest(ProgramCase):
+    """The painted page, read back line by line and pixel by pixel."""
+
+    def test_page_matches_the_headless_paint_after_load_and_two_resizes(self):
+        files = self.data(*EXAMPLES)
+        session = self.start(*files)
+        cw, line_height = self.load_and_measure(session, files)
+        for size in (None, (520, 400), (900, 300)):
+            with self.subTest(size=size or "as started"):
+                if size:
+                    session.resize_page(*size)
+                expected = self.expected_page(session, files)
+                session.wait_page(expected, f"the page at {session.page_size()}")
+                self.assertEqual({box[4] for box in session.page_boxes()}, {line_height},
+                                 "every line is one line high")
+        self.finish(session)
+
+    def test_clear_shows_the_heading_alone(self):
+        files = self.data(*EXAMPLES)
+        session = self.start(*files)
+        self.load_and_measure(session, files)
+        session.menu("File", "Clear")
+        session.wait_page(self.expected_page(session, files, ["menu File/Clear"]),
+                          "the heading alone")
+        self.finish(session)
+
+    def assert_ink_where_the_lines_are(self, session, shot):
+        """Every line's box holds ink, and the page has no ink outside the boxes."""
+        image = Image(shot)
+        client_x, client_y, _, _ = self.rig.client_geometry(session.window.wid)
+        page_x, page_y, page_w, page_h = session.page_extents()
+        left, top = page_x - client_x, page_y - client_y
+        background = image.pixel(left + page_w - 1, top + page_h - 1)
+        boxes = session.page_boxes()
+        for x, y, text, width, height in boxes:
+            self.assertTrue(image.ink(left + x, top + y, left + x + width, top + y + height,
+                                      background), f"no ink where {text!r} stands at ({x}, {y})")
+        # Ink of a glyph may reach a pixel past its advance box.
+        inside = set()
+        for x, y, _, width, height in boxes:
+            inside.update((left + px, top + py) for px in range(x - 1, x + width + 1)
+                          for py in range(y, y + height))
+        stray = [p for p in image.ink(left, top, left + page_w, top + page_h, background)
+                 if p not in inside]
+        self.assertEqual(stray[:10], [], f"ink outside the lines ({len(stray)} pixels)")
+
+    def test_pixels_show_the_lines_where_the_layout_puts_them(self):
+        files = self.data(*EXAMPLES)
+        empty = self.start()
+        self.metrics = heading_metrics(empty)
+        self.assert_ink_where_the_lines_are(empty, self.screenshot(empty, "heading"))
+        self.finish(empty)
+        loaded = self.start(*files)
+        self.load_and_measure(loaded, files)
+        session_page = loaded.wait_page(self.expected_page(loaded, files))
+        self.assertEqual(session_page[0][2], HEADING)
+        self.assert_ink_where_the_lines_are(loaded, self.screenshot(loaded, "loaded-page"))
+        self.finish(loaded)
+
+
+class SaveClipTest(ProgramCase):
+    """SaveClip through the desktop's clipboard, and its refusal."""
+
+    def saveclip(self, session, files, env=None):
+        session.menu("SaveClip")
+        expected = self.reference.clip(files)
+        values = expected.count(b"\n")
+        seen = []
+        try:
+            wait_until(lambda: seen.append(self.rig.clipboard()) or seen[-1] == expected,
+                       f"the clipboard to hold the {values} values of quorvalen-report --clip")
+        except RigError as error:
+            raise RigError(f"{error}\nexpected {expected[:200]!r}\nclipboard {seen[-1]!r:.300}")
+        self.assertEqual(session.windows(), ["Quorvalen"], "no message box")
+
+    def test_saveclip_copies_the_values_in_micrometres(self):
+        files = self.data(*EXAMPLES)
+        self.assertFalse(self.rig.clipboard_owned(), "a fresh desktop's clipboard is empty")
+        session = self.start(*files)
+        session.wait_line_count(LOADED_PAGE_LINES)
+        self.saveclip(session, files)
+        self.finish(session)
+
+    def test_numbers_keep_their_point_under_a_decimal_comma_locale(self):
+        locales = subprocess.run(["locale", "-a"], capture_output=True, text=True).stdout
+        self.assertIn("de_DE.utf8", locales.split(),
+                      "the de_DE.UTF-8 locale is missing: run scripts/install-gui-deps.sh")
+        files = self.data(*EXAMPLES)
+        session = self.start(*files, env={"LANG": GERMAN, "LC_ALL": GERMAN, "LANGUAGE": "de"})
+        self.load_and_measure(session, files)
+        session.wait_page(self.expected_page(session, files), "the page in the C locale")
+        self.saveclip(session, files)
+        self.finish(session)
+
+    def test_no_data_to_copy(self):
+        cases = [  # files at start, the message boxes their load shows first
+            ((), []),
+            (("malformed.dat",), [f"Data file {self.data_dir}/malformed.dat, line 6"]),
+            (("mixed.dat", "malformed.dat"), [f"Data file {self.data_dir}/malformed.dat, line 6"]),
+        ]
+        for names, load_messages in cases:
+            with self.subTest(files=names):
+                files = self.data(*names)
+                transcript = self.reference.headless(files, ["menu SaveClip"], cwd=self.data_dir)
+                boxes = message_boxes(transcript)
+                self.assertEqual(boxes, [(None, "error", m) for m in load_messages]
+                                 + [(None, "information", "No data to copy")])
+                session = self.start(*files, ready=False)
+                for message in load_messages:
+                    box = session.wait_message_box("Error", "Error")
+                    self.assertEqual(box.labels(), [message])
+                    box.press("OK")
+                    box.wait_closed()
+                session.wait_ready()
+                session.menu("SaveClip")
+                box = session.wait_message_box("Error", "Information")
+                self.assertEqual(box.labels(), ["No data to copy"])
+                self.assertEqual(box.buttons(), ["OK"])
+                box.press("OK")
+                box.wait_closed()
+                self.assertFalse(self.rig.clipboard_owned(), "nothing copied")
+                self.finish(session)
+
+
+class DialogTest(ProgramCase):
+    """The About box and the File format box, opened and closed every way a person can."""
+
+    CLOSERS = {
+        "OK": lambda box: box.press("OK"),
+        "Enter": lambda box: box.keys("Return"),
+        "Esc": lambda box: box.keys("Escape"),
+        "close box": lambda box: box.close_box(),
+    }
+
+    def test_about_box(self):
+        openers = [  # how it is opened, how it is closed
+            ("Help/About ...", lambda s: s.menu("Help", "About ..."), "OK"),
+            ("Alt+?", lambda s: s.keys("alt+question"), "Enter"),
+            ("Alt+/", lambda s: s.keys("alt+slash"), "Esc"),
+            ("Alt+H, A", lambda s: s.keys("alt+h", "a"), "close box"),
+        ]
+        files = self.data("mixed.dat")
+        session = self.start(*files)
+        page = session.wait_line_count(LOADED_PAGE_LINES)
+        for opener, open_box, closer in openers:
+            with self.subTest(opened=opener, closed=closer):
+                open_box(session)
+                box = session.wait_about()
+                self.assertEqual(box.title, "About")
+                labels = box.labels()
+                self.assertEqual(labels[:1], ["Quorvalen Version 2.0"])
+                self.assertEqual(len(labels), 4, labels)
+                self.assertEqual(box.buttons(), ["OK"])
+                self.CLOSERS[closer](box)
+                box.wait_closed()
+                self.assertEqual(session.windows(), ["Quorvalen"])
+                self.assertEqual(session.page_lines(), page, "the page keeps its state")
+        self.finish(session)
+
+    def test_file_format_box(self):
+        transcript = self.reference.headless([], ["menu Help/File format"])
+        (caption, icon, text), = message_boxes(transcript)
+        self.assertEqual((caption, icon), ("File format", "information"))
+        session = self.start()
+        for closer in self.CLOSERS:
+            with self.subTest(closed=closer):
+                session.menu("Help", "File format")
+                box = session.wait_message_box("File format", "Information")
+                self.assertEqual(box.labels(), [text])
+                self.assertEqual(box.buttons(), ["OK"])
+                self.CLOSERS[closer](box)
+                box.wait_closed()
+                self.assertEqual(session.windows(), ["Quorvalen"])
+        self.finish(session)
+
+
+class SettingsTest(ProgramCase):
+    """Save settings writes the real frame; the next start puts the window back there."""
+
+    def saved_settings(self):
+        wait_until(lambda: os.path.exists(self.settings_path), "the settings file")
+        return wait_until(lambda: open(self.settings_path).read().endswith("\n") and
+                          open(self.settings_path).read(), "the settings line")
+
+    def test_save_settings_and_restart(self):
+        session = self.start()
+        wid = session.window.wid
+        self.rig.move(wid, 150, 120)
+        session.resize_page(700, 420)
+        wait_until(lambda: self.rig.frame_geometry(wid)[:2] == (150, 120),
+                   "the frame to move to (150, 120)")
+        frame = self.rig.frame_geometry(wid)
+        session.menu("File", "Save settings")
+        self.assertEqual(self.saved_settings(), "%d %d %d %d\n" % frame)
+        self.finish(session)
+
+        again = self.start()
+        wait_until(lambda: self.rig.frame_geometry(again.window.wid) == frame,
+                   f"the restarted frame to stand at {frame} "
+                   f"(it is at {self.rig.frame_geometry(again.window.wid)})")
+        self.assertEqual(again.page_size(), (700, 420))
+        os.remove(self.settings_path)
+        again.menu("File", "Save settings")
+        self.assertEqual(self.saved_settings(), "%d %d %d %d\n" % frame, "saved again")
+        self.finish(again)
+
+
+class ExitTest(ProgramCase):
+    """Every way out ends the program with exit code 0 and saves nothing."""
+
+    def test_ways_out(self):
+        ways = [
+            ("File/Exit", lambda s: s.menu("File", "Exit")),
+            ("close box", lambda s: self.rig.request_close(s.window.wid)),
+            ("Alt+F4", lambda s: s.keys("alt+F4")),
+            ("Alt+F, X", lambda s: s.keys("alt+f", "x")),
+        ]
+        for name, leave in ways:
+            with self.subTest(way=name):
+                session = self.start(*self.data("circles.dat"))
+                session.wait_line_count(LOADED_PAGE_LINES)
+                leave(session)
+                self.assert_ended_well(session)
+                self.assertFalse(os.path.exists(self.settings_path), "nothing saved")
+
+
+def test_classes():
+    return [obj for obj in globals().values()
+            if isinstance(obj, type) and issubclass(obj, ProgramCase) and obj is not ProgramCase]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--program", default=os.environ.get("QUORVALEN_GUI_PROGRAM"))
+    parser.add_argument("--headless", default=os.environ.get("QUORVALEN_GUI_HEADLESS"))
+    parser.add_argument("--report", default=os.environ.get("QUORVALEN_GUI_REPORT"))
+    parser.add_argument("--out", default=os.path.join(os.getcwd(), "gui-test-output"))
+    parser.add_argument("--list-classes", action="store_true")
+    parser.add_argument("tests", nargs="*")
+    args = parser.parse_args()
+    if args.list_classes:
+        print("\n".join(cls.__name__ for cls in test_classes()))
+        return 0
+    for name in ("program", "headless", "report"):
+        if not getattr(args, name):
+            parser.error(f"--{name} is required")
+    vars(CONFIG).update(program=os.path.abspath(args.program),
+                        headless=os.path.abspath(args.headless),
+                        report=os.path.abspath(args.report), out=os.path.abspath(args.out))
+    if args.tests:
+        suite = unittest.defaultTestLoader.loadTestsFromNames(args.tests, sys.modules[__name__])
+        result = unittest.TextTestRunner(verbosity=2).run(suite)
+        return 0 if result.wasSuccessful() else 1
+    return run_each_class(os.path.abspath(__file__), test_classes(), [
+        "--program", CONFIG.program, "--headless", CONFIG.headless, "--report", CONFIG.report,
+        "--out", CONFIG.out])
+
+
+if __name__ == "__main__":
+    sys.exit(main())
