@@ -6,11 +6,10 @@ window-less twins what the same actions must give: the headless desktop (`quorva
 for the painted page and the boxes, `quorvalen-report` for the clipboard text and the layout.
 """
 
-import os
 import re
 import subprocess
 
-from rig import RigError, wait_until
+from rig import RigError, wait_equal, wait_until
 
 MAIN_TITLE = "Quorvalen"
 PAGE_NAME = "Results page"
@@ -247,8 +246,7 @@ class Session:
         _, _, page_w, page_h = self.page_extents()
         _, _, window_w, window_h = self.rig.client_geometry(self.window.wid)
         self.rig.resize(self.window.wid, window_w - page_w + width, window_h - page_h + height)
-        wait_until(lambda: self.page_size() == (width, height),
-                   f"the page to become {width} x {height}")
+        wait_equal(self.page_size, (width, height), "the page's size after resizing")
 
     # -- boxes and dialogs --------------------------------------------------------------
 

@@ -68,6 +68,22 @@ def wait_until(condition, what, timeout=None, interval=POLL_INTERVAL):
         time.sleep(interval)
 
 
+def wait_equal(read, expected, what, timeout=None, interval=POLL_INTERVAL):
+    """Polls `read()` until it returns `expected`; on timeout the message shows what it
+    returned last."""
+    seen = []
+
+    def matches():
+        seen[:] = [read()]
+        return seen[0] == expected
+    try:
+        wait_until(matches, what, timeout, interval)
+    except RigError as error:
+        shown = repr(seen[0]) if seen else "nothing"
+        raise RigError(f"{error}\n  expected: {expected!r:.400}\n  last read: {shown:.400}") from None
+    return seen[0]
+
+
 # --- processes -------------------------------------------------------------------------
 
 _PR_SET_PDEATHSIG = 1

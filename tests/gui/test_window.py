@@ -17,6 +17,7 @@ to one accessibility bus per process).
 """
 
 import argparse
+import contextlib
 import os
 import shutil
 import subprocess
@@ -26,7 +27,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from rig import Rig, RigError, run_each_class, wait_until  # noqa: E402
+from rig import Rig, run_each_class, wait_equal  # noqa: E402
 from quorvalen_ui import (HEADING, LOADED_PAGE_LINES, Image, Reference, Session,  # noqa: E402
                           last_paint, message_boxes)
 
@@ -163,15 +164,10 @@ class StartTest(ProgramCase):
         self.assertEqual(entries(help_menu), [("About ...", "menu item"),
                                               ("File format", "menu item")])
         self.assertEqual(saveclip.childCount, 0, "SaveClip opens no menu")
-        # The mnemonics as the toolkit announces them to a screen reader.
-        bindings = {item.name: item.queryAction().getKeyBinding(0)
-                    for item in (file_menu, help_menu,
-                                 self.rig.find(file_menu, name="Exit"),
-                                 self.rig.find(help_menu, name="About ..."))}
-        self.assertIn("<alt>f", bindings["File"].lower())
-        self.assertIn("<alt>h", bindings["Help"].lower())
-        self.assertTrue(bindings["Exit"].startswith("x"), bindings)
-        self.assertTrue(bindings["About ..."].startswith("a"), bindings)
+        # The mnemonics are tried with real keys (Alt+H A in DialogTest, Alt+F X in
+        # ExitTest) rather than read as the items' accessible key bindings: GTK 3 builds
+        # that string afresh on every query and never frees it, a leak the sanitizer build
+        # would pin on the program.
         self.finish(session)
 
     def test_settings_file_places_the_frame(self):
@@ -183,9 +179,8 @@ class StartTest(ProgramCase):
         for settings, frame in cases:
             with self.subTest(settings=settings):
                 session = self.start(settings=settings)
-                wait_until(lambda: self.rig.frame_geometry(session.window.wid) == frame,
-                           f"the frame to stand at {frame} "
-                           f"(it is at {self.rig.frame_geometry(session.window.wid)})")
+                wid = session.window.wid
+                wait_equal(lambda: self.rig.frame_geometry(wid), frame, "the frame's place")
                 self.finish(session)
                 with open(self.settings_path) as f:
                     self.assertEqual(f.read(), settings, "settings untouched by the run")
@@ -221,8 +216,8 @@ class OpenDialogTest(ProgramCase):
 
     def wait_listing(self, dialog, names):
         table = self.file_table(dialog)
-        wait_until(lambda: [n for _, n in self.listed_files(table)] == sorted(names),
-                   f"the file list to show {sorted(names)}")
+        wait_equal(lambda: [n for _, n in self.listed_files(table)], sorted(names),
+                   "the names in the file list")
         return table
 
     def select_rows(self, dialog, table, rows):
@@ -236,9 +231,8 @@ class OpenDialogTest(ProgramCase):
             at = row
         dialog.keys(*keys)
         cells = table.queryTable()
-        wait_until(lambda: sorted(cells.getSelectedRows()) == rows,
-                   f"rows {rows} of the file list to be selected "
-                   f"(selected: {list(cells.getSelectedRows())})")
+        wait_equal(lambda: sorted(cells.getSelectedRows()), rows,
+                   "the selected rows of the file list")
 
     def test_chooser_starts_in_the_current_folder_with_the_data_filter(self):
         session = self.start()
@@ -379,13 +373,9 @@ class SaveClipTest(ProgramCase):
     def saveclip(self, session, files, env=None):
         session.menu("SaveClip")
         expected = self.reference.clip(files)
-        values = expected.count(b"\n")
-        seen = []
-        try:
-            wait_until(lambda: seen.append(self.rig.clipboard()) or seen[-1] == expected,
-                       f"the clipboard to hold the {values} values of quorvalen-report --clip")
-        except RigError as error:
-            raise RigError(f"{error}\nexpected {expected[:200]!r}\nclipboard {seen[-1]!r:.300}")
+        lines = expected.count(b"\n")
+        wait_equal(self.rig.clipboard, expected,
+                   f"the clipboard to hold the {lines} lines of quorvalen-report --clip")
         self.assertEqual(session.windows(), ["Quorvalen"], "no message box")
 
     def test_saveclip_copies_the_values_in_micrometres(self):
@@ -492,31 +482,31 @@ class DialogTest(ProgramCase):
 class SettingsTest(ProgramCase):
     """Save settings writes the real frame; the next start puts the window back there."""
 
-    def saved_settings(self):
-        wait_until(lambda: os.path.exists(self.settings_path), "the settings file")
-        return wait_until(lambda: open(self.settings_path).read().endswith("\n") and
-                          open(self.settings_path).read(), "the settings line")
+    def wait_settings(self, frame):
+        """Waits until the settings file holds `frame` as Save settings writes it."""
+        def read():
+            with contextlib.suppress(FileNotFoundError), open(self.settings_path) as f:
+                return f.read()
+        wait_equal(read, "%d %d %d %d\n" % frame, "the settings file")
 
     def test_save_settings_and_restart(self):
         session = self.start()
         wid = session.window.wid
         self.rig.move(wid, 150, 120)
         session.resize_page(700, 420)
-        wait_until(lambda: self.rig.frame_geometry(wid)[:2] == (150, 120),
-                   "the frame to move to (150, 120)")
+        wait_equal(lambda: self.rig.frame_geometry(wid)[:2], (150, 120), "the frame's place")
         frame = self.rig.frame_geometry(wid)
         session.menu("File", "Save settings")
-        self.assertEqual(self.saved_settings(), "%d %d %d %d\n" % frame)
+        self.wait_settings(frame)
         self.finish(session)
 
         again = self.start()
-        wait_until(lambda: self.rig.frame_geometry(again.window.wid) == frame,
-                   f"the restarted frame to stand at {frame} "
-                   f"(it is at {self.rig.frame_geometry(again.window.wid)})")
+        wait_equal(lambda: self.rig.frame_geometry(again.window.wid), frame,
+                   "the restarted window's frame")
         self.assertEqual(again.page_size(), (700, 420))
         os.remove(self.settings_path)
         again.menu("File", "Save settings")
-        self.assertEqual(self.saved_settings(), "%d %d %d %d\n" % frame, "saved again")
+        self.wait_settings(frame)
         self.finish(again)
 
 
