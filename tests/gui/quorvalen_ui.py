@@ -276,12 +276,14 @@ class Session:
     # -- ending -------------------------------------------------------------------------
 
     def complaints(self):
-        """GLib/GTK warnings and criticals the program wrote, but for the toolkit's own
-        noise when menu items are activated through accessibility."""
+        """GLib/GTK warnings and criticals the program wrote (but for the toolkit's own
+        noise when menu items are activated through accessibility), and the faults our
+        Win32 layer caught in the program ("quorvalen: fault: ...")."""
         text = self.program.stderr().decode(errors="replace")
         return [line for line in text.splitlines()
-                if re.search(r"-(CRITICAL|WARNING) \*\*", line)
-                and not any(noise in line for noise in TOOLKIT_NOISE)]
+                if (re.search(r"-(CRITICAL|WARNING) \*\*", line)
+                    and not any(noise in line for noise in TOOLKIT_NOISE))
+                or line.startswith("quorvalen: fault:")]
 
 
 def describe_difference(expected, seen):

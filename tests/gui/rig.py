@@ -14,6 +14,7 @@ Everything waits for conditions by bounded polling and says which condition fail
 Run with Debian's /usr/bin/python3: pyatspi and gi are Debian packages.
 """
 
+import atexit
 import contextlib
 import ctypes
 import os
@@ -205,6 +206,16 @@ class XWindow:
         return f"XWindow({self.wid}, pid={self.pid}, class={self.wm_class!r}, title={self.title!r})"
 
 
+_open_rigs = []
+
+
+@atexit.register
+def _close_open_rigs():
+    """A run stopped by Ctrl-C may skip the test framework's cleanups: close what is open."""
+    for rig in list(_open_rigs):
+        rig.close()
+
+
 class Rig:
     """A private X desktop with D-Bus, the accessibility bus and openbox.
 
@@ -227,7 +238,8 @@ class Rig:
     # -- life ---------------------------------------------------------------------------
 
     def __enter__(self):
-        self._old_sigterm = signal.signal(signal.SIGTERM, _raise_system_exit)
+        self._old_sigterm = signal.signal(signal.SIGTERM, _interrupt)
+        _open_rigs.append(self)
         try:
             self._start()
         except BaseException:
@@ -251,6 +263,8 @@ class Rig:
 
     def close(self):
         """Ends every program and helper the rig started, newest first."""
+        if self in _open_rigs:
+            _open_rigs.remove(self)
         for program in reversed(self._programs):
             program.end()
         self._programs.clear()
@@ -385,6 +399,10 @@ class Rig:
     def _wm_running(self):
         out = self.x(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False)
         return "window id" in out
+
+    def scratch(self, prefix):
+        """A new folder inside the rig's own, removed with the rig whatever happens."""
+        return tempfile.mkdtemp(prefix=prefix, dir=self._tmp)
 
     # -- running things -----------------------------------------------------------------
 
@@ -653,8 +671,10 @@ def _unescape_xprop(text):
     return re.sub(r'\\(.)', r'\1', text)
 
 
-def _raise_system_exit(signum, frame):
-    raise SystemExit(128 + signum)
+def _interrupt(signum, frame):
+    """SIGTERM stops the run as Ctrl-C does (unittest lets KeyboardInterrupt through, while
+    it would record SystemExit as one test's error and go on); the desktops then close."""
+    raise KeyboardInterrupt(f"signal {signum}")
 
 
 def run_each_class(script, classes, args):

@@ -22,7 +22,6 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -53,7 +52,7 @@ class ProgramCase(unittest.TestCase):
         cls.reference = Reference(CONFIG.headless, CONFIG.report)
 
     def setUp(self):
-        self.folder = tempfile.mkdtemp(prefix="quorvalen-gui-test-")
+        self.folder = self.rig.scratch(f"{self._testMethodName}-")
         self.addCleanup(shutil.rmtree, self.folder, ignore_errors=True)
         os.makedirs(os.path.join(self.folder, "bin"))
         self.program_path = os.path.join(self.folder, "bin", "quorvalen")
