@@ -104,16 +104,23 @@ def main():
                                                for _ in range(args.memory_runs)],
             }
         with open(times) as f:
-            mean = {r["command"]: r["mean"] for r in json.load(f)["results"]}
+            results = {r["command"]: r for r in json.load(f)["results"]}
         rss = {name: statistics.median(values) for name, values in memory.items()}
         base, ours = "minimal GTK window", "quorvalen, 4 example files"
         print()
         for name in (base, ours):
-            print(f"{name:28s} start to first paint {mean[name] * 1000:7.1f} ms   "
+            r = results[name]
+            print(f"{name:28s} start to first paint: median {r['median'] * 1000:6.1f} ms, "
+                  f"mean {r['mean'] * 1000:6.1f} ± {r['stddev'] * 1000:5.1f} ms   "
                   f"VmRSS {rss[name] / 1024:6.1f} MiB")
-        start_ratio, rss_ratio = mean[ours] / mean[base], rss[ours] / rss[base]
-        print(f"start ratio  quorvalen / minimal window: {start_ratio:.2f}x  "
-              f"(goal: {GOAL}x or less: {'met' if start_ratio <= GOAL else 'NOT met'})")
+        # The median is the figure held against the goal: on a shared machine a few runs
+        # that waited for the processor pull the mean of either program far off.
+        start_ratio = results[ours]["median"] / results[base]["median"]
+        mean_ratio = results[ours]["mean"] / results[base]["mean"]
+        rss_ratio = rss[ours] / rss[base]
+        verdict = "met" if start_ratio <= GOAL else "NOT met"
+        print(f"start ratio  quorvalen / minimal window: {start_ratio:.2f}x of the median "
+              f"({mean_ratio:.2f}x of the mean); goal {GOAL}x or less: {verdict}")
         print(f"memory ratio quorvalen / minimal window: {rss_ratio:.2f}x")
     finally:
         shutil.rmtree(work, ignore_errors=True)

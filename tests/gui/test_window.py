@@ -321,6 +321,7 @@ class PageTest(ProgramCase):
                 session.wait_page(expected, f"the page at {session.page_size()}")
                 self.assertEqual({box[4] for box in session.page_boxes()}, {line_height},
                                  "every line is one line high")
+                self.screenshot(session, "page-%dx%d" % session.page_size())
         self.finish(session)
 
     def test_clear_shows_the_heading_alone(self):
