@@ -14,9 +14,7 @@ runs=${RUNS:-20}
 build=${1:-}
 
 if [ -z "$build" ]; then
-  scripts/install-deps.sh
-  [ -x scripts/install-window-deps.sh ] && scripts/install-window-deps.sh
-  scripts/install-gui-deps.sh
+  scripts/install-deps.sh test
   build=build-bench
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build "$build" --target quorvalen minimal-gtk-window gui-start-waiter \

@@ -17,7 +17,7 @@ run_packages=(cmake g++ make python3 pkg-config libgtk-3-dev fonts-dejavu-core a
 # clipboard and window tools and a German locale; for the installation tests the desktop
 # entry, metadata and package checkers and debhelper.
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev valgrind
-               openbox dbus-x11 at-spi2-core python3-pyatspi python3-dogtail python3-gi xclip wmctrl
+               openbox dbus-x11 at-spi2-core libatspi2.0-dev python3-pyatspi python3-dogtail python3-gi xclip wmctrl
                locales hyperfine desktop-file-utils appstream lintian man-db debhelper dpkg-dev fakeroot
                build-essential)
 

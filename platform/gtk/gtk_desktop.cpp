@@ -215,8 +215,12 @@ struct Handlers {
             pressKey(hwnd, VK_F4, keys);
             return TRUE;
         }
+        if (topOf(data).redelivering) return FALSE;  // GTK's own handling: the menu's mnemonic
         gunichar character = gdk_keyval_to_unicode(event->keyval);
         if (character == 0 || character > 0xFF) return FALSE;
+        TopWindow& top = topOf(data);
+        if (top.lastAltKey) gdk_event_free(top.lastAltKey);
+        top.lastAltKey = gdk_event_copy(reinterpret_cast<GdkEvent*>(event));
         typeCharacter(hwnd, static_cast<char>(character), keys);
         return TRUE;
     }
@@ -282,6 +286,19 @@ struct DialogHandlers {
 };
 
 void onResponse(GtkDialog*, gint response, gpointer data) { *static_cast<gint*>(data) = response; }
+
+// Esc and the close box end a GTK dialog through a delete event, which by default would
+// destroy it under our modal loop: the answer is taken here and the loop destroys it.
+gboolean onDialogDelete(GtkWidget*, GdkEvent*, gpointer data) {
+    *static_cast<gint*>(data) = GTK_RESPONSE_DELETE_EVENT;
+    return TRUE;
+}
+
+// Runs a GTK dialog until the person answers it; its response, or GTK_RESPONSE_DELETE_EVENT.
+void connectAnswer(GtkWidget* dialog, gint* response) {
+    g_signal_connect(dialog, "response", G_CALLBACK(onResponse), response);
+    g_signal_connect(dialog, "delete-event", G_CALLBACK(onDialogDelete), response);
+}
 
 // One control of a dialog template as a GTK widget at its place.
 GtkWidget* controlWidget(const ControlFacts& c, DialogWindow& dialog) {
@@ -357,7 +374,10 @@ GtkDesktop::GtkDesktop() = default;
 
 GtkDesktop::~GtkDesktop() {
     for (auto& [hwnd, dialog] : dialogs_) gtk_widget_destroy(dialog.window);
-    for (auto& [hwnd, top] : windows_) gtk_widget_destroy(top.window);
+    for (auto& [hwnd, top] : windows_) {
+        if (top.lastAltKey) gdk_event_free(top.lastAltKey);
+        gtk_widget_destroy(top.window);
+    }
 }
 
 GtkDesktop::TopWindow* GtkDesktop::find(HWND window) {
@@ -443,6 +463,7 @@ void GtkDesktop::windowShown(HWND window, int showCommand) {
 void GtkDesktop::windowDestroyed(HWND window) {
     auto it = windows_.find(window);
     if (it == windows_.end()) return;
+    if (it->second.lastAltKey) gdk_event_free(it->second.lastAltKey);
     gtk_widget_destroy(it->second.window);  // its handlers go with it
     windows_.erase(it);
 }
@@ -506,7 +527,7 @@ ModalReply GtkDesktop::runMessageBox(const MessageBoxFacts& box) {
     gtk_window_set_title(GTK_WINDOW(dialog), box.shownCaption.c_str());
     setMessageIcon(dialog, box.type);
     gint response = GTK_RESPONSE_NONE;
-    g_signal_connect(dialog, "response", G_CALLBACK(onResponse), &response);
+    connectAnswer(dialog, &response);
     gtk_widget_show_all(dialog);
     runModalUntil([&] { return response != GTK_RESPONSE_NONE; });
     gtk_widget_destroy(dialog);
@@ -589,7 +610,7 @@ FileChoice GtkDesktop::runOpenDialog(const OpenDialogFacts& request) {
     if (!request.initialFolder.empty())
         gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), request.initialFolder.c_str());
     gint response = GTK_RESPONSE_NONE;
-    g_signal_connect(chooser, "response", G_CALLBACK(onResponse), &response);
+    connectAnswer(chooser, &response);
     gtk_widget_show_all(chooser);
     runModalUntil([&] { return response != GTK_RESPONSE_NONE; });
     FileChoice choice;
@@ -634,10 +655,18 @@ void GtkDesktop::noticeFault(std::string_view what) {
     std::fprintf(stderr, "quorvalen: fault: %.*s\n", static_cast<int>(what.size()), what.data());
 }
 
-void GtkDesktop::menuOpenedByKey(HWND window, const rc::MenuItem&, int barIndex) {
+// The program let Alt and a letter through to its menu (no accelerator took it): the key
+// goes once more through GTK, which opens the menu with that mnemonic as its own key
+// handling would, with the key as the menu's trigger.
+void GtkDesktop::menuOpenedByKey(HWND window, const rc::MenuItem&, int) {
     TopWindow* top = find(window);
-    if (top == nullptr || barIndex < 0 || static_cast<std::size_t>(barIndex) >= top->barItems.size()) return;
-    gtk_widget_mnemonic_activate(top->barItems[static_cast<std::size_t>(barIndex)], FALSE);
+    if (top == nullptr || top->lastAltKey == nullptr) return;
+    GdkEvent* key = top->lastAltKey;
+    top->lastAltKey = nullptr;
+    top->redelivering = true;
+    gtk_main_do_event(key);
+    top->redelivering = false;
+    gdk_event_free(key);
 }
 
 }  // namespace qv::gtk

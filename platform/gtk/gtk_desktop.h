@@ -72,6 +72,8 @@ public:
         bool frameFitted = false;  // the requested outer rectangle has been met with the real frame
         std::vector<PaintLayer> layers;
         std::optional<PaintLayer> painting;
+        GdkEvent* lastAltKey = nullptr;  // the last key with Alt, until the program has seen it
+        bool redelivering = false;       // that key is going through GTK's own handling
     };
     // The text this program put on the desktop's clipboard, while it holds it.
     struct ClipboardContent {

@@ -35,7 +35,7 @@ EXAMPLES_DIR = os.path.join(SOURCE_DIR, "examples")
 EXAMPLES = ("circles.dat", "ellipses.dat", "rectangles.dat", "mixed.dat")
 DATA_FILES = EXAMPLES + ("malformed.dat",)
 SCREEN = (1280, 1024)
-DEFAULT_PAGE = (640, 480)
+DEFAULT_PAGE = (800, 600)
 GERMAN = "de_DE.UTF-8"
 
 CONFIG = argparse.Namespace(program=None, headless=None, report=None, out=None)
@@ -389,7 +389,7 @@ class SaveClipTest(ProgramCase):
     def test_numbers_keep_their_point_under_a_decimal_comma_locale(self):
         locales = subprocess.run(["locale", "-a"], capture_output=True, text=True).stdout
         self.assertIn("de_DE.utf8", locales.split(),
-                      "the de_DE.UTF-8 locale is missing: run scripts/install-gui-deps.sh")
+                      "the de_DE.UTF-8 locale is missing: run scripts/install-deps.sh test")
         files = self.data(*EXAMPLES)
         session = self.start(*files, env={"LANG": GERMAN, "LC_ALL": GERMAN, "LANGUAGE": "de"})
         self.load_and_measure(session, files)
