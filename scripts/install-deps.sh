@@ -2,9 +2,10 @@
 # Installs, from Debian's archive, what Quorvalen needs. Does nothing when everything is
 # already there.
 #
-#   scripts/install-deps.sh run    what building and running the program needs
-#   scripts/install-deps.sh test   that, and what the tests, benchmarks, fuzzing and
-#                                  memcheck need besides
+#   scripts/install-deps.sh run      what building and running the program needs
+#   scripts/install-deps.sh package  that, and what building its Debian package needs
+#   scripts/install-deps.sh test     all that, and what the tests, benchmarks, fuzzing and
+#                                    memcheck need besides
 set -euo pipefail
 
 # Building and running: the compiler and CMake, Python for the resource script reader,
@@ -18,13 +19,15 @@ run_packages=(cmake g++ make python3 pkg-config libgtk-3-dev fonts-dejavu-core a
 # entry, metadata and package checkers and debhelper.
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev valgrind
                openbox dbus-x11 at-spi2-core libatspi2.0-dev python3-pyatspi python3-dogtail python3-gi xclip wmctrl
-               locales hyperfine desktop-file-utils appstream lintian man-db debhelper dpkg-dev fakeroot
-               build-essential)
+               locales hyperfine desktop-file-utils appstream man-db)
+# For the Debian package: debhelper and its tools, and lintian to check the result.
+package_packages=(build-essential debhelper dpkg-dev fakeroot lintian)
 
 case ${1:-} in
   run) packages=("${run_packages[@]}") ;;
-  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
-  *) echo "usage: $0 run|test" >&2; exit 2 ;;
+  package) packages=("${run_packages[@]}" "${package_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${package_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: $0 run|package|test" >&2; exit 2 ;;
 esac
 
 missing=()
