@@ -1,9 +1,16 @@
 // quorvalen-report: the analysis for people and scripts on machines without the window.
 // Loads data files in the order given, exactly as one Open of several files does, and
-// prints the results page, its layout, the SaveClip text, JSON or a per-file CSV table.
+// prints the results page, its layout, the SaveClip text, JSON or a per-file CSV table;
+// beyond the page, the hydraulic summaries, the diameter classes with their figure and
+// the conduits one by one.
+#include <unistd.h>
+
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,7 +19,11 @@
 #include "core/data_file.h"
 #include "core/file_refusal.h"
 #include "core/message.h"
+#include "figure/class_figure.h"
+#include "hydraulics/area.h"
+#include "hydraulics/hydraulic_sums.h"
 #include "quorvalen_version.h"
+#include "tools/hydraulic_output.h"
 #include "tools/report_output.h"
 #include "view/results_page.h"
 #include "view/saveclip_text.h"
@@ -40,6 +51,29 @@ const char USAGE[] =
     "                    loads with the reason a file was refused\n"
     "  --per-file        CSV: one row per file as if loaded alone (its set name, its\n"
     "                    message and the reason), then all files together\n"
+    "  --per-conduit     CSV: one row per conduit in file order: file, set name, kind,\n"
+    "                    index within its kind, measurements as scaled, circularized\n"
+    "                    diameter in m and in um\n"
+    "  --classes[=WIDTH] CSV: the conduits in classes of circularized diameter WIDTH um\n"
+    "                    wide (10 by default): bounds in um, conduits, % of conduits,\n"
+    "                    % of Kh (of sum d^4) and its running sum; a last row counts the\n"
+    "                    values that are not finite or not positive\n"
+    "  --plot FILE       also draw the classes (of --classes, else 10 um) as a figure:\n"
+    "                    FILE ends in .png, .svg or .pdf; without an output option\n"
+    "                    above, nothing else is printed\n"
+    "\n"
+    "Hydraulic summaries, added to the page, --json and --per-file:\n"
+    "  --hydraulics      Dh = sum d^5 / sum d^4 (m), the hydraulically weighted\n"
+    "                    diameter, and Kh = pi rho sum d^4 / (128 eta), the theoretical\n"
+    "                    conductivity (kg m MPa-1 s-1), over every circularized value d\n"
+    "                    as the page's statistics take them; NA (null) when no value is\n"
+    "                    finite and positive\n"
+    "  --area AREA       the measured image area with its unit (1.5mm2, 1500000um2;\n"
+    "                    um2, mm2, cm2 or m2): adds the conduit density (mm-2) and\n"
+    "                    Ks = Kh / AREA (kg m-1 MPa-1 s-1)\n"
+    "  --viscosity ETA   the fluid's viscosity in Pa s (water at 20 C: 1.002e-3)\n"
+    "  --density RHO     the fluid's density in kg m-3 (water at 20 C: 998.2)\n"
+    "                    Each of --area, --viscosity, --density implies --hydraulics.\n"
     "  -h, --help        show this text\n"
     "  --version         show the version\n"
     "  --                end of options; every later argument is a file\n"
@@ -56,20 +90,28 @@ const char USAGE_END[] =
     "Exit status: 0 when every file loaded, 1 when any file was refused or there was\n"
     "nothing to copy, 2 on a usage error.\n";
 
-enum class OutputMode { page, layout, clip, json, perFile };
+enum class OutputMode { page, layout, clip, json, perFile, perConduit, classes };
+
+enum class Argument { none, required, optional };
 
 struct OptionSpec {
     std::string_view name;
     OutputMode mode;
-    bool takesArgument;
+    Argument argument;
 };
 
 constexpr OptionSpec OUTPUT_OPTIONS[] = {
-    {"--layout", OutputMode::layout, true},
-    {"--clip", OutputMode::clip, false},
-    {"--json", OutputMode::json, false},
-    {"--per-file", OutputMode::perFile, false},
+    {"--layout", OutputMode::layout, Argument::required},
+    {"--clip", OutputMode::clip, Argument::none},
+    {"--json", OutputMode::json, Argument::none},
+    {"--per-file", OutputMode::perFile, Argument::none},
+    {"--per-conduit", OutputMode::perConduit, Argument::none},
+    {"--classes", OutputMode::classes, Argument::optional},
 };
+
+// Classes of 10 um unless --classes=WIDTH says otherwise: fine enough for vessels of 20 to
+// 400 um, as wood anatomists class them.
+constexpr double DEFAULT_CLASS_WIDTH_MICROMETRES = 10.0;
 
 struct ReportRequest {
     OutputMode mode = OutputMode::page;
@@ -77,6 +119,11 @@ struct ReportRequest {
     bool help = false;
     bool version = false;
     ViewMetrics metrics{};
+    bool hydraulics = false;  // the summaries under the page, in the JSON, in the CSV
+    HydraulicSettings hydraulicSettings = WATER_AT_20C;
+    double classWidth = DEFAULT_CLASS_WIDTH_MICROMETRES;
+    std::string plotPath;  // empty: no figure
+    FigureFormat plotFormat = FigureFormat::png;
     std::vector<const char*> files;
     std::string error;  // a usage error, empty when the command line is good
 };
@@ -144,6 +191,138 @@ std::string quotedProblem(std::string_view before, std::string_view quoted, std:
     return text;
 }
 
+// The output options that were there first: a conflict among them keeps its first
+// wording, which scripts may match.
+bool isFirstOutputMode(OutputMode mode) {
+    return mode == OutputMode::layout || mode == OutputMode::clip || mode == OutputMode::json || mode == OutputMode::perFile;
+}
+
+std::string outputConflict(OutputMode chosen, OutputMode again) {
+    if (isFirstOutputMode(chosen) && isFirstOutputMode(again)) return "only one of --layout, --clip, --json, --per-file may be given";
+    return "only one of --layout, --clip, --json, --per-file, --per-conduit, --classes may be given";
+}
+
+// A positive, finite number written in full ("10", "2.5", "1e-3"), for a class width, a
+// viscosity or a density.
+bool parsePositive(std::string_view text, double& number) {
+    double value = 0.0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc{} || end != text.data() + text.size() || !std::isfinite(value) || !(value > 0.0)) return false;
+    number = value;
+    return true;
+}
+
+bool parseClassWidth(std::string_view text, double& width) { return parsePositive(text, width); }
+
+// Options that set something rather than choose the output; each returns its problem,
+// empty when the value is good.
+struct SettingSpec {
+    std::string_view name;
+    const char* argumentName;  // null for a flag
+    std::string (*apply)(ReportRequest& request, std::string_view value);
+};
+
+std::string applyHydraulics(ReportRequest& request, std::string_view) {
+    request.hydraulics = true;
+    return {};
+}
+
+// The area's problems, each said with what to write instead.
+std::string areaProblemText(AreaProblem problem, std::string_view value) {
+    const std::string units = AREA_UNITS_TEXT;
+    switch (problem) {
+        case AreaProblem::none: return {};
+        case AreaProblem::notANumber: return quotedProblem("", value, " is not an area: write a number and its unit, as 1.5mm2");
+        case AreaProblem::noUnit: return quotedProblem("the area ", value, " needs a unit, " + units + ", as in 1.5mm2");
+        case AreaProblem::unknownUnit: return quotedProblem("the area ", value, " has an unknown unit: use " + units);
+        case AreaProblem::notPositive: return quotedProblem("the area ", value, " must be above 0");
+    }
+    return {};
+}
+
+std::string applyArea(ReportRequest& request, std::string_view value) {
+    Area area{};
+    const AreaProblem problem = parseArea(value, area);
+    if (problem != AreaProblem::none) return areaProblemText(problem, value);
+    request.hydraulicSettings.areaSquareMetres = area.squareMetres;
+    request.hydraulicSettings.areaSquareMillimetres = area.squareMillimetres;
+    request.hydraulics = true;
+    return {};
+}
+
+std::string applyViscosity(ReportRequest& request, std::string_view value) {
+    if (!parsePositive(value, request.hydraulicSettings.viscosity)) {
+        return quotedProblem("", value, " is not a viscosity: a number of Pa s above 0 (water at 20 C: 1.002e-3)");
+    }
+    request.hydraulics = true;
+    return {};
+}
+
+std::string applyDensity(ReportRequest& request, std::string_view value) {
+    if (!parsePositive(value, request.hydraulicSettings.density)) {
+        return quotedProblem("", value, " is not a density: a number of kg m-3 above 0 (water at 20 C: 998.2)");
+    }
+    request.hydraulics = true;
+    return {};
+}
+
+// Why the figure could not be written to path, found before anything is loaded or
+// printed; empty when it can be.
+std::string plotProblem(std::string_view path, FigureFormat& format) {
+    namespace fs = std::filesystem;
+    if (!figureFormatOf(path, format)) return quotedProblem("", path, " is not a figure file: its name must end in .png, .svg or .pdf");
+    if (const char* reason = figuresUnavailableReason()) return reason;
+    const fs::path file{std::string(path)};
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    std::error_code error;
+    if (fs::is_directory(file, error)) return quotedProblem("cannot write the figure: ", path, " is a folder");
+    if (!fs::is_directory(folder, error)) return quotedProblem("cannot write the figure: there is no folder ", folder.string(), "");
+    if (access(folder.c_str(), W_OK | X_OK) != 0) {
+        return quotedProblem("cannot write the figure: no permission to write in the folder ", folder.string(), "");
+    }
+    if (fs::exists(file, error) && access(file.c_str(), W_OK) != 0) {
+        return quotedProblem("cannot write the figure: no permission to replace ", path, "");
+    }
+    return {};
+}
+
+std::string applyPlot(ReportRequest& request, std::string_view value) {
+    std::string problem = plotProblem(value, request.plotFormat);
+    if (problem.empty()) request.plotPath = value;
+    return problem;
+}
+
+constexpr SettingSpec SETTING_OPTIONS[] = {
+    {"--hydraulics", nullptr, applyHydraulics},
+    {"--area", "AREA", applyArea},
+    {"--viscosity", "ETA", applyViscosity},
+    {"--density", "RHO", applyDensity},
+    {"--plot", "FILE", applyPlot},
+};
+
+const SettingSpec* findSetting(std::string_view name) {
+    for (const SettingSpec& setting : SETTING_OPTIONS) {
+        if (setting.name == name) return &setting;
+    }
+    return nullptr;
+}
+
+// Takes a setting and its value (after "=" or as the next argument); returns the number
+// of arguments used.
+int takeSetting(ReportRequest& request, const SettingSpec& setting, int argc, char** argv, int i, std::string_view value,
+                bool inlineValue) {
+    if (setting.argumentName == nullptr) {
+        request.error = inlineValue ? quotedProblem("unknown option ", argv[i], "") : setting.apply(request, {});
+        return 1;
+    }
+    if (!inlineValue && i + 1 >= argc) {
+        request.error = quotedProblem("option ", setting.name, std::string(" needs ") + setting.argumentName);
+        return 1;
+    }
+    request.error = setting.apply(request, inlineValue ? value : std::string_view(argv[i + 1]));
+    return inlineValue ? 1 : 2;
+}
+
 // Takes one option (and its argument); returns the number of arguments used.
 int takeOption(ReportRequest& request, int argc, char** argv, int i) {
     std::string_view arg = argv[i];
@@ -162,18 +341,25 @@ int takeOption(ReportRequest& request, int argc, char** argv, int i) {
         request.version = true;
         return 1;
     }
+    if (const SettingSpec* setting = findSetting(arg)) return takeSetting(request, *setting, argc, argv, i, value, inlineValue);
     const OptionSpec* option = findOption(arg);
-    if (option == nullptr || (inlineValue && !option->takesArgument)) {
+    if (option == nullptr || (inlineValue && option->argument == Argument::none)) {
         request.error = quotedProblem("unknown option ", argv[i], "");
         return 1;
     }
     if (request.modeChosen) {
-        request.error = "only one of --layout, --clip, --json, --per-file may be given";
+        request.error = outputConflict(request.mode, option->mode);
         return 1;
     }
     request.mode = option->mode;
     request.modeChosen = true;
-    if (!option->takesArgument) return 1;
+    if (option->argument == Argument::none) return 1;
+    if (option->argument == Argument::optional) {
+        if (inlineValue && !parseClassWidth(value, request.classWidth)) {
+            request.error = quotedProblem("", value, " is not a class width: a number of micrometres above 0");
+        }
+        return 1;
+    }
     if (!inlineValue) {
         if (i + 1 >= argc) {
             request.error = quotedProblem("option ", arg, " needs W,CW,L");
@@ -183,6 +369,12 @@ int takeOption(ReportRequest& request, int argc, char** argv, int i) {
     }
     if (!parseMetrics(value, request.metrics)) request.error = quotedProblem("", value, " is not W,CW,L");
     return inlineValue ? 1 : 2;
+}
+
+// The outputs that show the hydraulic summaries; --plot alone prints nothing.
+bool showsHydraulics(const ReportRequest& request) {
+    if (!request.modeChosen) return request.plotPath.empty();
+    return request.mode == OutputMode::json || request.mode == OutputMode::perFile;
 }
 
 ReportRequest parseCommandLine(int argc, char** argv) {
@@ -200,6 +392,9 @@ ReportRequest parseCommandLine(int argc, char** argv) {
         }
     }
     if (request.error.empty() && !request.help && !request.version && request.files.empty()) request.error = "no data file given";
+    if (request.error.empty() && request.hydraulics && !showsHydraulics(request)) {
+        request.error = "--hydraulics, --area, --viscosity and --density add to the page, --json or --per-file";
+    }
     return request;
 }
 
@@ -231,7 +426,7 @@ FileRefusal loadOneFile(AnalysisState& state, const char* path, MessageLog& log)
 
 // A file loaded into the accumulation: its outcome and set name are kept, and a file that
 // looks unscaled is pointed out, since its lengths are then a million times too large.
-void loadAndSummarise(const char* path, MessageLog& log, LoadSummary& summary) {
+bool loadAndSummarise(const char* path, MessageLog& log, LoadSummary& summary) {
     const bool loaded = loadOneFile(analysisState, path, log).kind == FileErrorKind::none;
     summary.files.push_back({path, loaded ? readableSetName(analysisState) : "", loaded});
     if (!loaded) ++summary.filesRefused;
@@ -241,6 +436,27 @@ void loadAndSummarise(const char* path, MessageLog& log, LoadSummary& summary) {
                      "micrometres or pixels are taken as metres (a factor of 0.000001 converts micrometres)\n",
                      PROGRAM_PREFIX, path);
     }
+    return loaded;
+}
+
+// The sums beside the record for the hydraulic summaries and the classes, over every file
+// since the start, and over one file alone for --per-file. Too large for the stack.
+HydraulicSums hydraulicSums;
+HydraulicSums aloneSums;
+
+// The classes' width when they are wanted (for their table or the figure), else 0.
+double classWidthKept(const ReportRequest& request) {
+    return request.mode == OutputMode::classes || !request.plotPath.empty() ? request.classWidth : 0.0;
+}
+
+bool keepsHydraulicSums(const ReportRequest& request) { return request.hydraulics || classWidthKept(request) > 0.0; }
+
+// A file loaded as loadAndSummarise does; what the file adds to the hydraulic sums is
+// taken while its values are at hand, and its conduits are printed one by one.
+void loadIntoReport(const ReportRequest& request, const char* path, MessageLog& log, LoadSummary& summary) {
+    if (!loadAndSummarise(path, log, summary)) return;
+    if (keepsHydraulicSums(request)) addFileToHydraulicSums(hydraulicSums, analysisState);
+    if (request.mode == OutputMode::perConduit) writePerConduitRows(stdout, path, summary.files.back().setName, analysisState);
 }
 
 // The record as the window has it when it opens: reset, nothing to show.
@@ -269,34 +485,80 @@ int printClip(const AnalysisState& state, MessageLog& log) {
     return EXIT_LOADED;
 }
 
+// The summaries' fields of one --per-file row: empty for a refused file, as its results are.
+std::string perFileHydraulicFields(const ReportRequest& request, const AnalysisState* state, const HydraulicSums& sums) {
+    if (!request.hydraulics) return {};
+    const HydraulicSettings& settings = request.hydraulicSettings;
+    if (state == nullptr) {
+        const std::string columns = hydraulicCsvColumns(settings);
+        return std::string(static_cast<std::size_t>(std::count(columns.begin(), columns.end(), ',')), ',');
+    }
+    return hydraulicCsvFields(summarizeHydraulics(*state, sums, settings), settings);
+}
+
 // Each file on its own (in a record of its own, after a reset), then all files together.
-void loadAndPrintPerFile(const std::vector<const char*>& files, MessageLog& log, LoadSummary& summary) {
+void loadAndPrintPerFile(const ReportRequest& request, MessageLog& log, LoadSummary& summary) {
     static AnalysisState alone;  // too large for the stack
-    writeCsvHeader(stdout);
-    for (const char* file : files) {
-        loadAndSummarise(file, log, summary);
+    writeCsvHeader(stdout, request.hydraulics ? hydraulicCsvColumns(request.hydraulicSettings) : std::string());
+    for (const char* file : request.files) {
+        loadIntoReport(request, file, log, summary);
         MessageLog aloneLog;
         aloneLog.quiet = true;
         startAnalysis(alone);
-        loadOneFile(alone, file, aloneLog);
+        resetHydraulicSums(aloneSums, 0.0);
+        if (loadOneFile(alone, file, aloneLog).kind == FileErrorKind::none && request.hydraulics) {
+            addFileToHydraulicSums(aloneSums, alone);
+        }
         const ReportMessage* message = aloneLog.messages.empty() ? nullptr : &aloneLog.messages.front();
-        writeCsvRow(stdout, summary.files.back(), message, alone.dataValid == 1 ? &alone : nullptr);
+        const AnalysisState* loaded = alone.dataValid == 1 ? &alone : nullptr;
+        writeCsvRow(stdout, summary.files.back(), message, loaded, perFileHydraulicFields(request, loaded, aloneSums));
     }
-    writeCsvRow(stdout, {"(all files)", "", true}, nullptr, &analysisState);
+    writeCsvRow(stdout, {"(all files)", "", true}, nullptr, &analysisState,
+                perFileHydraulicFields(request, &analysisState, hydraulicSums));
+}
+
+HydraulicSummary hydraulicSummary(const ReportRequest& request) {
+    return summarizeHydraulics(analysisState, hydraulicSums, request.hydraulicSettings);
 }
 
 int printReport(const ReportRequest& request, MessageLog& log, LoadSummary& summary) {
     switch (request.mode) {
-        case OutputMode::page: printPage(layoutResultsPage(analysisState, request.metrics), false); break;
+        case OutputMode::page:
+            if (!request.plotPath.empty() && !request.modeChosen) break;  // the figure alone
+            printPage(layoutResultsPage(analysisState, request.metrics), false);
+            if (request.hydraulics) writeHydraulicLines(stdout, hydraulicSummary(request), request.hydraulicSettings);
+            break;
         case OutputMode::layout: printPage(layoutResultsPage(analysisState, request.metrics), true); break;
         case OutputMode::clip: return printClip(analysisState, log);
         case OutputMode::json:
             summary.messages = log.messages;
-            writeJsonReport(stdout, analysisState, summary);
+            writeJsonReport(stdout, analysisState, summary,
+                            request.hydraulics ? hydraulicJsonMember(hydraulicSummary(request), request.hydraulicSettings)
+                                               : std::string());
             break;
-        case OutputMode::perFile: break;  // printed while loading
+        case OutputMode::classes: writeClassTable(stdout, hydraulicSums.classes); break;
+        case OutputMode::perFile:
+        case OutputMode::perConduit: break;  // printed while loading
     }
     return EXIT_LOADED;
+}
+
+// The class figure of everything loaded. A figure that could not be finished is removed,
+// so that no half-written file is taken for a result.
+int writePlot(const ReportRequest& request, const LoadSummary& summary) {
+    const HydraulicSummary hydraulic = hydraulicSummary(request);
+    const ClassFigure figure = classFigure(hydraulicSums.classes, figureTitle(summary.files), hydraulic.hydraulicDiameter);
+    if (figure.classes.empty()) {
+        std::fprintf(stderr, "%snothing to plot: %s\n", PROGRAM_PREFIX,
+                     hydraulicSums.finitePositive == 0 ? "no conduit has a finite, positive diameter"
+                                                       : "every conduit lies beyond the largest class");
+        return EXIT_LOAD_FAILED;
+    }
+    const std::string problem = writeClassFigure(request.plotPath, request.plotFormat, figure);
+    if (problem.empty()) return EXIT_LOADED;
+    std::remove(request.plotPath.c_str());
+    std::fprintf(stderr, "%scannot write the figure %s: %s\n", PROGRAM_PREFIX, request.plotPath.c_str(), problem.c_str());
+    return EXIT_LOAD_FAILED;
 }
 
 int runReport(const ReportRequest& request) {
@@ -304,13 +566,16 @@ int runReport(const ReportRequest& request) {
     LoadSummary summary;
     setShowMessage(logMessage);
     startAnalysis(analysisState);
+    resetHydraulicSums(hydraulicSums, classWidthKept(request));
     if (request.mode == OutputMode::perFile) {
-        loadAndPrintPerFile(request.files, log, summary);
+        loadAndPrintPerFile(request, log, summary);
     } else {
-        for (const char* file : request.files) loadAndSummarise(file, log, summary);
+        if (request.mode == OutputMode::perConduit) writePerConduitHeader(stdout);
+        for (const char* file : request.files) loadIntoReport(request, file, log, summary);
     }
-    const int printed = printReport(request, log, summary);
+    int printed = printReport(request, log, summary);
     printNewMessages(log);
+    if (!request.plotPath.empty() && writePlot(request, summary) != EXIT_LOADED) printed = EXIT_LOAD_FAILED;
     // A script must learn of every refused file, not only of a refused last one.
     const int status = summary.filesRefused > 0 ? EXIT_LOAD_FAILED : printed;
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {

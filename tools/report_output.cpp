@@ -111,15 +111,18 @@ bool fieldHasData(const ReportField& field, const AnalysisState& state) {
 // The shortest text that reads back to the same double (or integer); false when the
 // value is not finite, which neither JSON nor a CSV number can hold.
 bool numberText(const ReportField& field, const AnalysisState& state, std::string& text) {
+    if (field.count == nullptr) return shortestNumberText(state.*field.real, text);
     char buffer[32];
-    std::to_chars_result result{};
-    if (field.count != nullptr) {
-        result = std::to_chars(buffer, buffer + sizeof buffer, state.*field.count);
-    } else {
-        const double value = state.*field.real;
-        if (!std::isfinite(value)) return false;
-        result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    }
+    const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof buffer, state.*field.count);
+    text.assign(buffer, result.ptr);
+    return true;
+}
+
+template <typename Number>
+bool shortestText(Number value, std::string& text) {
+    if (!std::isfinite(value)) return false;
+    char buffer[32];
+    const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof buffer, value);
     text.assign(buffer, result.ptr);
     return true;
 }
@@ -141,6 +144,12 @@ void walkUtf8(std::string_view text, Sequence sequence, Byte byte) {
     }
 }
 
+}  // namespace
+
+bool shortestNumberText(double value, std::string& text) { return shortestText(value, text); }
+
+bool shortestNumberText(float value, std::string& text) { return shortestText(value, text); }
+
 // A JSON string, UTF-8 whatever the bytes, so that every JSON parser reads the output.
 void writeJsonString(std::FILE* out, std::string_view text) {
     std::fputc('"', out);
@@ -159,6 +168,8 @@ void writeJsonString(std::FILE* out, std::string_view text) {
     std::fputc('"', out);
 }
 
+namespace {
+
 // A string, or null when it is empty: no set name, no reason.
 void writeJsonStringOrNull(std::FILE* out, const std::string& text) {
     if (text.empty()) {
@@ -167,6 +178,8 @@ void writeJsonStringOrNull(std::FILE* out, const std::string& text) {
         writeJsonString(out, text);
     }
 }
+
+}  // namespace
 
 // RFC 4180 quoting: always quoted, inner quotes doubled, so commas and line ends in
 // paths and messages are safe. UTF-8, as R and spreadsheets read CSV.
@@ -178,6 +191,8 @@ void writeCsvString(std::FILE* out, const std::string& text) {
     }
     std::fputc('"', out);
 }
+
+namespace {
 
 void writeJsonUnits(std::FILE* out) {
     std::fputs("  \"units\": {", out);
@@ -247,7 +262,7 @@ std::string readableSetName(const AnalysisState& state) {
     return std::string(name);
 }
 
-void writeJsonReport(std::FILE* out, const AnalysisState& state, const LoadSummary& summary) {
+void writeJsonReport(std::FILE* out, const AnalysisState& state, const LoadSummary& summary, std::string_view extraMembers) {
     std::fputs("{\n", out);
     std::string text;
     for (const ReportField& field : REPORT_FIELDS) {
@@ -255,19 +270,22 @@ void writeJsonReport(std::FILE* out, const AnalysisState& state, const LoadSumma
         std::fprintf(out, "  \"%s\": %s,\n", field.name, known ? text.c_str() : "null");
     }
     std::fprintf(out, "  \"%s\": %d,\n", FILES_REFUSED, summary.filesRefused);
+    std::fwrite(extraMembers.data(), 1, extraMembers.size(), out);
     writeJsonUnits(out);
     writeJsonFiles(out, summary.files);
     writeJsonMessages(out, summary.messages);
     std::fputs("}\n", out);
 }
 
-void writeCsvHeader(std::FILE* out) {
+void writeCsvHeader(std::FILE* out, std::string_view extraColumns) {
     std::fputs("file,setName,message,reason", out);
     for (const ReportField& field : REPORT_FIELDS) std::fprintf(out, ",%s", field.name);
+    std::fwrite(extraColumns.data(), 1, extraColumns.size(), out);
     std::fputc('\n', out);
 }
 
-void writeCsvRow(std::FILE* out, const LoadedFile& file, const ReportMessage* message, const AnalysisState* state) {
+void writeCsvRow(std::FILE* out, const LoadedFile& file, const ReportMessage* message, const AnalysisState* state,
+                 std::string_view extraFields) {
     const std::string none;
     for (const std::string* text : {&file.path, &file.setName, message ? &message->text : &none,
                                     message ? &message->reason : &none}) {
@@ -280,6 +298,7 @@ void writeCsvRow(std::FILE* out, const LoadedFile& file, const ReportMessage* me
         if (state == nullptr || !fieldHasData(field, *state)) continue;
         std::fputs(numberText(field, *state, text) ? text.c_str() : "NA", out);
     }
+    std::fwrite(extraFields.data(), 1, extraFields.size(), out);
     std::fputc('\n', out);
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/analysis_state.h"
@@ -36,17 +37,33 @@ struct LoadSummary {
 std::string readableSetName(const AnalysisState& state);
 
 // Every field is written unless the record holds no data for it: the extremes need at
-// least one element since the reset, the results at least one file read. Then the unit
+// least one element since the reset, the results at least one file read. Then, after
+// filesRefused, extraMembers as they stand (each line "  \"name\": value,\n"), the unit
 // of every field, the files with their set names, and the messages.
-void writeJsonReport(std::FILE* out, const AnalysisState& state, const LoadSummary& summary);
+void writeJsonReport(std::FILE* out, const AnalysisState& state, const LoadSummary& summary,
+                     std::string_view extraMembers = {});
 
-// The CSV header: file, setName, message, reason, then the field names.
-void writeCsvHeader(std::FILE* out);
+// The CSV header: file, setName, message, reason, then the field names, then extraColumns
+// as they stand (",name,name").
+void writeCsvHeader(std::FILE* out, std::string_view extraColumns = {});
 
 // One CSV row: the file's name, its set name, its message and reason (empty if none) and,
-// when state is not null, its fields; non-finite values as NA, fields without data empty.
-// Every text is written as UTF-8.
-void writeCsvRow(std::FILE* out, const LoadedFile& file, const ReportMessage* message, const AnalysisState* state);
+// when state is not null, its fields; non-finite values as NA, fields without data empty;
+// then extraFields as they stand. Every text is written as UTF-8.
+void writeCsvRow(std::FILE* out, const LoadedFile& file, const ReportMessage* message, const AnalysisState* state,
+                 std::string_view extraFields = {});
+
+// The shortest text that reads back to the same double, or float; false (text untouched)
+// when the value is not finite, which neither JSON nor a CSV number can hold.
+bool shortestNumberText(double value, std::string& text);
+bool shortestNumberText(float value, std::string& text);
+
+// A JSON string, with its quotes: UTF-8 whatever the bytes (any other byte read as
+// Latin-1), so that every JSON parser reads it.
+void writeJsonString(std::FILE* out, std::string_view text);
+
+// A CSV text field, always quoted, inner quotes doubled (RFC 4180), as UTF-8.
+void writeCsvString(std::FILE* out, const std::string& text);
 
 // The fields grouped by unit, for --help: one line per unit, wrapped to 80 columns.
 void writeUnitsHelp(std::FILE* out);

@@ -19,67 +19,16 @@
 #include "core/message.h"
 #include "quorvalen_version.h"
 #include "tests/core/core_test_support.h"
+#include "tools/tests/tool_test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct RunResult {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-std::string readWhole(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string shellQuoted(const std::string& arg) {
-    std::string quoted = "'";
-    for (const char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-// A CSV field as RFC 4180 quotes it.
-std::string csvText(const std::string& text) {
-    std::string quoted = "\"";
-    for (const char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return quoted + "\"";
-}
-
-std::vector<std::string> splitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
 // A scratch folder of its own for each test, so tests may run side by side.
-class ReportTest : public ::testing::Test {
+class ReportTest : public ToolTest {
 protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::path(QUORVALEN_BINARY_DIR) / "report-test" / info->name();
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-
-    std::string writeFile(const std::string& name, const std::string& contents) {
-        const fs::path path = dir / name;
-        std::ofstream(path, std::ios::binary) << contents;
-        return path.string();
-    }
-
-    RunResult run(const std::vector<std::string>& args) {
-        std::string command = shellQuoted(QUORVALEN_REPORT_PATH);
-        for (const std::string& arg : args) command += " " + shellQuoted(arg);
-        command += " >" + shellQuoted((dir / "stdout").string()) + " 2>" + shellQuoted((dir / "stderr").string());
-        const int raw = std::system(command.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readWhole(dir / "stdout"), readWhole(dir / "stderr")};
-    }
+    ReportTest() : ToolTest(QUORVALEN_REPORT_PATH, "report-test") {}
 
     // Circles of diameter 2 and 4 after scaling (a factor of 0.5 is exact): results known
     // by hand.
@@ -90,8 +39,6 @@ protected:
     std::string oneOfEach() {
         return writeFile("each.dat", "One of each\n0.000001\n1\n8.25\n1\n40 25\n1\n30 20\n");
     }
-
-    fs::path dir;
 };
 
 // What the window would hold after loading the same files through the core.

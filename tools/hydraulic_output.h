@@ -1,0 +1,45 @@
+// The outputs of quorvalen-report beyond the results page: the hydraulic summaries in the
+// JSON, the CSV and under the page; the diameter class table; the per-conduit rows; and
+// what the class figure shows.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/analysis_state.h"
+#include "figure/class_figure.h"
+#include "hydraulics/hydraulic_sums.h"
+#include "tools/report_output.h"
+
+// The "hydraulics" member of the JSON, a line of its own ending in ",\n": Dh, Kh and,
+// with an area, the conduit density and Ks (null where there is no value), the constants
+// used and the unit of each.
+std::string hydraulicJsonMember(const HydraulicSummary& summary, const HydraulicSettings& settings);
+
+// The columns the summaries add to each --per-file row (",name..."), and one row's values
+// (NA where there is no value). The density and Ks only with an area.
+std::string hydraulicCsvColumns(const HydraulicSettings& settings);
+std::string hydraulicCsvFields(const HydraulicSummary& summary, const HydraulicSettings& settings);
+
+// Lines after the results page: each summary with its unit ("%.3e" as the page writes
+// numbers, NA where there is no value), then the constants used.
+void writeHydraulicLines(std::FILE* out, const HydraulicSummary& summary, const HydraulicSettings& settings);
+
+// The class table as CSV: class, its bounds in micrometres, conduits, % of conduits,
+// % of Kh and its running sum, ending with the row of values that are not finite or not
+// positive.
+void writeClassTable(std::FILE* out, const DiameterClasses& classes);
+
+// The per-conduit CSV: its header, and the rows of the file the record has just loaded.
+void writePerConduitHeader(std::FILE* out);
+void writePerConduitRows(std::FILE* out, const std::string& file, const std::string& setName, const AnalysisState& state);
+
+// The figure's title: the set name that every loaded file shares, else the number of
+// files loaded.
+std::string figureTitle(const std::vector<LoadedFile>& files);
+
+// The class figure: the classes up to the last that holds a conduit, a subtitle with the
+// number of conduits and Dh, and a note of the conduits that have no bar. No classes when
+// no conduit has a finite, positive diameter.
+ClassFigure classFigure(const DiameterClasses& classes, const std::string& title, double hydraulicDiameter);
