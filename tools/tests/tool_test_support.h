@@ -65,8 +65,10 @@ protected:
         return path.string();
     }
 
-    RunResult run(const std::vector<std::string>& args) {
-        std::string command = shellQuoted(program_);
+    RunResult run(const std::vector<std::string>& args) { return runProgram(program_, args); }
+
+    RunResult runProgram(const std::string& program, const std::vector<std::string>& args) {
+        std::string command = shellQuoted(program);
         for (const std::string& arg : args) command += " " + shellQuoted(arg);
         command += " >" + shellQuoted((dir / "stdout").string()) + " 2>" + shellQuoted((dir / "stderr").string());
         const int raw = std::system(command.c_str());
