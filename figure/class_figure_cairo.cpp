@@ -143,10 +143,23 @@ void drawLegendEntry(Painter& p, FigureColour colour, const std::string& label, 
     x += SWATCH + 2.5 + textWidth(p, label, TEXT_FONT) + 10.0;
 }
 
+// The title on one line, cut with an ellipsis where a long set name would run off the
+// figure.
+void drawTitle(Painter& p, const std::string& title) {
+    constexpr double SIDE = 4.0;
+    pango_layout_set_width(p.layout, static_cast<int>((FIGURE_WIDTH_POINTS - 2 * SIDE) * PANGO_SCALE));
+    pango_layout_set_ellipsize(p.layout, PANGO_ELLIPSIZE_END);
+    pango_layout_set_alignment(p.layout, PANGO_ALIGN_CENTER);
+    cairo_set_source_rgb(p.cr, 0, 0, 0);
+    drawText(p, title, TITLE_FONT, SIDE, 3.0, Align::left);
+    pango_layout_set_width(p.layout, -1);
+    pango_layout_set_ellipsize(p.layout, PANGO_ELLIPSIZE_NONE);
+    pango_layout_set_alignment(p.layout, PANGO_ALIGN_LEFT);
+}
+
 // Title, subtitle and legend above the plot; a note, when there is one, under them.
 void drawHeading(Painter& p, const ClassFigure& figure) {
-    cairo_set_source_rgb(p.cr, 0, 0, 0);
-    drawText(p, figure.title, TITLE_FONT, FIGURE_WIDTH_POINTS / 2, 3.0, Align::centre);
+    drawTitle(p, figure.title);
     cairo_set_source_rgb(p.cr, NOTE_GREY, NOTE_GREY, NOTE_GREY);
     drawText(p, figure.subtitle, SMALL_FONT, FIGURE_WIDTH_POINTS / 2, 14.0, Align::centre);
     const std::string conduits = "% of conduits";
