@@ -31,10 +31,10 @@ int32_t diameterClassIndex(float diameter, double widthMicrometres) {
     if (!(std::isfinite(d) && d > 0.0)) return -1;
     // Micrometres as SaveClip gives them (divided by 1e-6), then the class, with the
     // tolerance that keeps a value stored just below a bound in the class it was written for.
-    const double q = d / METRES_PER_MICROMETRE / widthMicrometres;
-    const double k = std::floor(q * (1.0 + CLASS_BOUND_TOLERANCE));
-    // Compared as a double: a huge value must not be converted to an integer.
-    return k < MAX_DIAMETER_CLASSES ? static_cast<int32_t>(k) : MAX_DIAMETER_CLASSES;
+    const double q = d / METRES_PER_MICROMETRE / widthMicrometres * (1.0 + CLASS_BOUND_TOLERANCE);
+    // Compared as a double, since a huge value must not be converted to an integer; below
+    // the limit the conversion, which cuts toward zero, is the floor of a positive q.
+    return q < MAX_DIAMETER_CLASSES ? static_cast<int32_t>(q) : MAX_DIAMETER_CLASSES;
 }
 
 void addToDiameterClasses(DiameterClasses& classes, float diameter) {

@@ -526,7 +526,10 @@ int printReport(const ReportRequest& request, MessageLog& log, LoadSummary& summ
         case OutputMode::page:
             if (!request.plotPath.empty() && !request.modeChosen) break;  // the figure alone
             printPage(layoutResultsPage(analysisState, request.metrics), false);
-            if (request.hydraulics) writeHydraulicLines(stdout, hydraulicSummary(request), request.hydraulicSettings);
+            // Under a page that shows results, as the window shows none after a refused file.
+            if (request.hydraulics && analysisState.dataValid == 1) {
+                writeHydraulicLines(stdout, hydraulicSummary(request), request.hydraulicSettings);
+            }
             break;
         case OutputMode::layout: printPage(layoutResultsPage(analysisState, request.metrics), true); break;
         case OutputMode::clip: return printClip(analysisState, log);

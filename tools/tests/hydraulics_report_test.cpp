@@ -222,6 +222,8 @@ TEST_F(HydraulicsReportTest, NoValueIsNullNaOrNa) {
     const auto page = splitLines(run({"--hydraulics", empty}).out);
     ASSERT_EQ(page.size(), 38u + 4);
     EXPECT_EQ(page[39], "Hydraulically weighted diameter Dh = NA m");
+    // After a refused last file the page is its heading alone, and nothing follows it.
+    EXPECT_EQ(run({"--hydraulics", workedExample(), bad}).out, "Razizez Quorvalen\n");
 }
 
 TEST_F(HydraulicsReportTest, PerConduitRowsInFileOrder) {
