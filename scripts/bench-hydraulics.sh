@@ -10,12 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${RUNS:-10}
 
-if ! command -v hyperfine >/dev/null; then
-  sudo_cmd=""
-  [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
-  $sudo_cmd apt-get update -q
-  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -q hyperfine
-fi
+command -v hyperfine >/dev/null || { echo "$0: needs hyperfine (scripts/install-deps.sh test installs it)" >&2; exit 1; }
 
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQUORVALEN_TESTS=OFF >/dev/null
 cmake --build build-bench --target quorvalen-report hydraulics_bench figure_bench -j "$(nproc)" >/dev/null

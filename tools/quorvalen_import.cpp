@@ -19,6 +19,7 @@
 #include "core/file_refusal.h"
 #include "core/regular_file.h"
 #include "quorvalen_version.h"
+#include "tools/command_line.h"
 #include "tools/results_table.h"
 
 namespace {
@@ -79,11 +80,6 @@ struct ImportRequest {
     std::string error;  // a usage error, empty when the command line is good
 };
 
-std::string inQuotes(std::string_view text) {
-    std::string result = "'";
-    return result.append(text).append("'");
-}
-
 const LengthUnit* findUnit(std::string_view name) {
     for (const LengthUnit& unit : LENGTH_UNITS) {
         if (unit.name == name) return &unit;
@@ -93,7 +89,7 @@ const LengthUnit* findUnit(std::string_view name) {
 
 std::string applyUnit(ImportRequest& request, std::string_view value) {
     const LengthUnit* unit = findUnit(value);
-    if (unit == nullptr) return "unknown unit " + inQuotes(value) + ": use um, mm or m";
+    if (unit == nullptr) return quotedProblem("unknown unit ", value, ": use um, mm or m");
     request.scaleFactor = unit->scaleFactor;
     return {};
 }
@@ -101,9 +97,9 @@ std::string applyUnit(ImportRequest& request, std::string_view value) {
 // The name stands on the files' first line and in their file names.
 std::string nameProblem(std::string_view name) {
     if (name.empty()) return "the name is empty";
-    if (name.find('/') != std::string_view::npos) return "the name " + inQuotes(name) + " holds a '/': it names files";
+    if (name.find('/') != std::string_view::npos) return quotedProblem("the name ", name, " holds a '/': it names files");
     for (const char c : name) {
-        if (static_cast<unsigned char>(c) < 0x20) return "the name " + inQuotes(name) + " holds a control character";
+        if (static_cast<unsigned char>(c) < 0x20) return quotedProblem("the name ", name, " holds a control character");
     }
     return {};
 }
@@ -116,8 +112,8 @@ std::string applyName(ImportRequest& request, std::string_view value) {
 std::string applyOutput(ImportRequest& request, std::string_view value) {
     request.output = value;
     std::error_code error;
-    if (request.output.empty() || !fs::is_directory(request.output, error)) return "there is no folder " + inQuotes(value);
-    if (access(request.output.c_str(), W_OK | X_OK) != 0) return "no permission to write in the folder " + inQuotes(value);
+    if (request.output.empty() || !fs::is_directory(request.output, error)) return quotedProblem("there is no folder ", value, "");
+    if (access(request.output.c_str(), W_OK | X_OK) != 0) return quotedProblem("no permission to write in the folder ", value, "");
     return {};
 }
 
@@ -126,81 +122,37 @@ std::string applyForce(ImportRequest& request, std::string_view) {
     return {};
 }
 
-struct ImportOption {
-    std::string_view name;
-    const char* argumentName;  // null for a flag
-    std::string (*apply)(ImportRequest& request, std::string_view value);
-};
-
-constexpr ImportOption IMPORT_OPTIONS[] = {
+constexpr SettingOption<ImportRequest> IMPORT_OPTIONS[] = {
     {"--unit", "UNIT", applyUnit},
     {"--name", "NAME", applyName},
     {"--output", "DIR", applyOutput},
     {"--force", nullptr, applyForce},
 };
 
-const ImportOption* findOption(std::string_view name) {
-    for (const ImportOption& option : IMPORT_OPTIONS) {
-        if (option.name == name) return &option;
-    }
-    return nullptr;
-}
-
-// Takes one option (and its argument, after "=" or as the next argument); returns the
-// number of arguments used.
+// Takes one option (and its argument); returns the number of arguments used.
 int takeOption(ImportRequest& request, int argc, char** argv, int i) {
-    std::string_view arg = argv[i];
-    const auto eq = arg.find('=');
-    const bool inlineValue = eq != std::string_view::npos;
-    const std::string_view value = inlineValue ? arg.substr(eq + 1) : std::string_view();
-    if (inlineValue) arg = arg.substr(0, eq);
-    if ((arg == "--help" || arg == "-h") && !inlineValue) {
-        request.help = true;
-        return 1;
+    const OptionArgument arg = splitOptionArgument(argv[i]);
+    if (takeHelpOrVersion(arg, request.help, request.version)) return 1;
+    if (const auto* option = findSettingOption(IMPORT_OPTIONS, arg.name)) {
+        return takeSettingOption(request, *option, arg, argc, argv, i, request.error);
     }
-    if (arg == "--version" && !inlineValue) {
-        request.version = true;
-        return 1;
-    }
-    const ImportOption* option = findOption(arg);
-    if (option == nullptr || (inlineValue && option->argumentName == nullptr)) {
-        request.error = "unknown option " + inQuotes(argv[i]);
-        return 1;
-    }
-    if (option->argumentName == nullptr) {
-        request.error = option->apply(request, {});
-        return 1;
-    }
-    if (!inlineValue && i + 1 >= argc) {
-        request.error = "option " + inQuotes(arg) + " needs " + option->argumentName;
-        return 1;
-    }
-    request.error = option->apply(request, inlineValue ? value : std::string_view(argv[i + 1]));
-    return inlineValue ? 1 : 2;
+    request.error = quotedProblem("unknown option ", argv[i], "");
+    return 1;
 }
 
 // What the command line lacks once every argument is taken.
 std::string missingProblem(const ImportRequest& request) {
     if (request.tables.empty()) return "no table given";
-    if (request.tables.size() > 1) return "one table at a time: " + inQuotes(request.tables[1]) + " is a second one";
+    if (request.tables.size() > 1) return quotedProblem("one table at a time: ", request.tables[1], " is a second one");
     if (request.scaleFactor == nullptr) return "--unit um|mm|m is needed: a Results table does not say its unit";
     return {};
 }
 
 ImportRequest parseCommandLine(int argc, char** argv) {
     ImportRequest request;
-    bool optionsEnded = false;
-    for (int i = 1; i < argc && request.error.empty();) {
-        const bool isOption = !optionsEnded && argv[i][0] == '-' && argv[i][1] != '\0';
-        if (isOption && std::strcmp(argv[i], "--") == 0) {
-            optionsEnded = true;
-            ++i;
-        } else if (isOption) {
-            i += takeOption(request, argc, argv, i);
-        } else {
-            request.tables.push_back(argv[i++]);
-        }
-    }
+    walkArguments(
+        argc, argv, [&](int i) { return takeOption(request, argc, argv, i); },
+        [&](const char* table) { request.tables.push_back(table); }, [&] { return !request.error.empty(); });
     if (!request.error.empty() || request.help || request.version) return request;
     request.error = missingProblem(request);
     if (request.error.empty() && request.name.empty()) {

@@ -23,6 +23,7 @@
 #include "hydraulics/area.h"
 #include "hydraulics/hydraulic_sums.h"
 #include "quorvalen_version.h"
+#include "tools/command_line.h"
 #include "tools/hydraulic_output.h"
 #include "tools/report_output.h"
 #include "view/results_page.h"
@@ -183,14 +184,6 @@ const OptionSpec* findOption(std::string_view name) {
     return nullptr;
 }
 
-// A usage problem that quotes what the user wrote. Built by appending: GCC 12 at -O3 warns
-// falsely (-Wrestrict) about "'" + std::string(...) chains.
-std::string quotedProblem(std::string_view before, std::string_view quoted, std::string_view after) {
-    std::string text;
-    text.append(before).append("'").append(quoted).append("'").append(after);
-    return text;
-}
-
 // The output options that were there first: a conflict among them keeps its first
 // wording, which scripts may match.
 bool isFirstOutputMode(OutputMode mode) {
@@ -213,14 +206,6 @@ bool parsePositive(std::string_view text, double& number) {
 }
 
 bool parseClassWidth(std::string_view text, double& width) { return parsePositive(text, width); }
-
-// Options that set something rather than choose the output; each returns its problem,
-// empty when the value is good.
-struct SettingSpec {
-    std::string_view name;
-    const char* argumentName;  // null for a flag
-    std::string (*apply)(ReportRequest& request, std::string_view value);
-};
 
 std::string applyHydraulics(ReportRequest& request, std::string_view) {
     request.hydraulics = true;
@@ -292,7 +277,8 @@ std::string applyPlot(ReportRequest& request, std::string_view value) {
     return problem;
 }
 
-constexpr SettingSpec SETTING_OPTIONS[] = {
+// Options that set something rather than choose the output.
+constexpr SettingOption<ReportRequest> SETTING_OPTIONS[] = {
     {"--hydraulics", nullptr, applyHydraulics},
     {"--area", "AREA", applyArea},
     {"--viscosity", "ETA", applyViscosity},
@@ -300,48 +286,16 @@ constexpr SettingSpec SETTING_OPTIONS[] = {
     {"--plot", "FILE", applyPlot},
 };
 
-const SettingSpec* findSetting(std::string_view name) {
-    for (const SettingSpec& setting : SETTING_OPTIONS) {
-        if (setting.name == name) return &setting;
-    }
-    return nullptr;
-}
-
-// Takes a setting and its value (after "=" or as the next argument); returns the number
-// of arguments used.
-int takeSetting(ReportRequest& request, const SettingSpec& setting, int argc, char** argv, int i, std::string_view value,
-                bool inlineValue) {
-    if (setting.argumentName == nullptr) {
-        request.error = inlineValue ? quotedProblem("unknown option ", argv[i], "") : setting.apply(request, {});
-        return 1;
-    }
-    if (!inlineValue && i + 1 >= argc) {
-        request.error = quotedProblem("option ", setting.name, std::string(" needs ") + setting.argumentName);
-        return 1;
-    }
-    request.error = setting.apply(request, inlineValue ? value : std::string_view(argv[i + 1]));
-    return inlineValue ? 1 : 2;
-}
-
 // Takes one option (and its argument); returns the number of arguments used.
 int takeOption(ReportRequest& request, int argc, char** argv, int i) {
-    std::string_view arg = argv[i];
-    std::string_view value;
-    bool inlineValue = false;
-    if (const auto eq = arg.find('='); eq != std::string_view::npos) {
-        value = arg.substr(eq + 1);
-        arg = arg.substr(0, eq);
-        inlineValue = true;
+    const OptionArgument split = splitOptionArgument(argv[i]);
+    const std::string_view arg = split.name;
+    std::string_view value = split.value;
+    const bool inlineValue = split.inlineValue;
+    if (takeHelpOrVersion(split, request.help, request.version)) return 1;
+    if (const auto* setting = findSettingOption(SETTING_OPTIONS, arg)) {
+        return takeSettingOption(request, *setting, split, argc, argv, i, request.error);
     }
-    if ((arg == "--help" || arg == "-h") && !inlineValue) {
-        request.help = true;
-        return 1;
-    }
-    if (arg == "--version" && !inlineValue) {
-        request.version = true;
-        return 1;
-    }
-    if (const SettingSpec* setting = findSetting(arg)) return takeSetting(request, *setting, argc, argv, i, value, inlineValue);
     const OptionSpec* option = findOption(arg);
     if (option == nullptr || (inlineValue && option->argument == Argument::none)) {
         request.error = quotedProblem("unknown option ", argv[i], "");
@@ -379,18 +333,9 @@ bool showsHydraulics(const ReportRequest& request) {
 
 ReportRequest parseCommandLine(int argc, char** argv) {
     ReportRequest request;
-    bool optionsEnded = false;
-    for (int i = 1; i < argc && request.error.empty();) {
-        const bool isOption = !optionsEnded && argv[i][0] == '-' && argv[i][1] != '\0';
-        if (isOption && std::strcmp(argv[i], "--") == 0) {
-            optionsEnded = true;
-            ++i;
-        } else if (isOption) {
-            i += takeOption(request, argc, argv, i);
-        } else {
-            request.files.push_back(argv[i++]);
-        }
-    }
+    walkArguments(
+        argc, argv, [&](int i) { return takeOption(request, argc, argv, i); },
+        [&](const char* file) { request.files.push_back(file); }, [&] { return !request.error.empty(); });
     if (request.error.empty() && !request.help && !request.version && request.files.empty()) request.error = "no data file given";
     if (request.error.empty() && request.hydraulics && !showsHydraulics(request)) {
         request.error = "--hydraulics, --area, --viscosity and --density add to the page, --json or --per-file";

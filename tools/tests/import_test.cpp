@@ -51,21 +51,6 @@ float scaledAxis(const std::string& text, const char* scaleFactor) {
                               static_cast<double>(std::strtof(scaleFactor, nullptr)));
 }
 
-std::vector<std::string> csvFields(const std::string& line) {
-    std::vector<std::string> fields(1);
-    bool quoted = false;
-    for (const char c : line) {
-        if (c == '"') {
-            quoted = !quoted;
-        } else if (c == ',' && !quoted) {
-            fields.emplace_back();
-        } else {
-            fields.back() += c;
-        }
-    }
-    return fields;
-}
-
 class ImportTest : public ToolTest {
 protected:
     ImportTest() : ToolTest(QUORVALEN_IMPORT_PATH, "import-test") {}

@@ -39,6 +39,23 @@ inline std::string csvText(const std::string& text) {
     return quoted + "\"";
 }
 
+// The fields of one CSV line, quotes taken off (a doubled quote inside a field reads as
+// nothing, which is enough for comparing numbers and plain texts).
+inline std::vector<std::string> csvFields(const std::string& line) {
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    for (const char c : line) {
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (c == ',' && !quoted) {
+            fields.emplace_back();
+        } else {
+            fields.back() += c;
+        }
+    }
+    return fields;
+}
+
 inline std::vector<std::string> splitLines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
