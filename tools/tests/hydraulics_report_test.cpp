@@ -86,7 +86,11 @@ std::string svgGreen(FigureColour colour) {
 
 class HydraulicsReportTest : public ToolTest {
 protected:
-    HydraulicsReportTest() : ToolTest(QUORVALEN_REPORT_PATH, "hydraulics-report-test") {}
+    HydraulicsReportTest() : ToolTest(QUORVALEN_REPORT_PATH, "hydraulics-report-test") {
+        // In the sanitizer build: fontconfig's caches, kept for the life of the process,
+        // are not the program's leaks (the file says why).
+        setenv("LSAN_OPTIONS", "suppressions=" QUORVALEN_SOURCE_DIR "/tools/tests/lsan.supp:print_suppressions=0", 1);
+    }
 
     std::string workedExample() { return writeFile("worked.dat", WORKED_EXAMPLE); }
 };
@@ -229,7 +233,14 @@ TEST_F(HydraulicsReportTest, PerConduitRowsInFileOrder) {
     EXPECT_TRUE(lines[11].starts_with(csvText(odd) + ",\"Odd, \"\"quoted\"\"\",rectangle,1,,,,0,1e-05,")) << lines[11];
 }
 
+// A build without cairo and pango has no figures: it says so when asked for one.
+#define SKIP_WITHOUT_FIGURES()                                                \
+    if (const char* reason = figuresUnavailableReason(); reason != nullptr) { \
+        GTEST_SKIP() << reason;                                               \
+    }
+
 TEST_F(HydraulicsReportTest, FigureInEachFormat) {
+    SKIP_WITHOUT_FIGURES();
     const std::string worked = workedExample();
     const std::string conduitBars = svgGreen(CONDUITS_COLOUR);
     const std::string khBars = svgGreen(KH_COLOUR);
@@ -272,6 +283,7 @@ TEST_F(HydraulicsReportTest, FigureInEachFormat) {
 }
 
 TEST_F(HydraulicsReportTest, NothingToPlotWritesNoFigure) {
+    SKIP_WITHOUT_FIGURES();
     const std::string figure = (dir / "none.png").string();
     const RunResult r = run({"--plot", figure, writeFile("empty.dat", "Empty\n1\n0\n0\n0\n")});
     EXPECT_EQ(r.status, 1);
@@ -283,8 +295,6 @@ TEST_F(HydraulicsReportTest, NothingToPlotWritesNoFigure) {
 // nothing printed and no figure written.
 TEST_F(HydraulicsReportTest, BadArgumentsStopBeforeAnythingIsWritten) {
     const std::string worked = workedExample();
-    const std::string figure = (dir / "f.png").string();
-    fs::create_directory(dir / "folder.png");
     const std::string hint = " (try 'quorvalen-report --help')\n";
     const struct {
         std::vector<std::string> args;
@@ -301,10 +311,7 @@ TEST_F(HydraulicsReportTest, BadArgumentsStopBeforeAnythingIsWritten) {
         {{"--classes=-5"}, "'-5' is not a class width: a number of micrometres above 0"},
         {{"--classes=10um"}, "'10um' is not a class width: a number of micrometres above 0"},
         {{"--plot", (dir / "f.jpg").string()}, "'" + (dir / "f.jpg").string() + "' is not a figure file: its name must end in .png, .svg or .pdf"},
-        {{"--plot", (dir / "no" / "f.png").string()}, "cannot write the figure: there is no folder '" + (dir / "no").string() + "'"},
-        {{"--plot", (dir / "folder.png").string()}, "cannot write the figure: '" + (dir / "folder.png").string() + "' is a folder"},
         {{"--clip", "--area", "1mm2"}, "--hydraulics, --area, --viscosity and --density add to the page, --json or --per-file"},
-        {{"--plot", figure, "--hydraulics"}, "--hydraulics, --area, --viscosity and --density add to the page, --json or --per-file"},
         {{"--classes", "--per-conduit"}, "only one of --layout, --clip, --json, --per-file, --per-conduit, --classes may be given"},
         {{"--hydraulics=1"}, "unknown option '--hydraulics=1'"},
         {{"--per-conduit=1"}, "unknown option '--per-conduit=1'"},
@@ -317,23 +324,45 @@ TEST_F(HydraulicsReportTest, BadArgumentsStopBeforeAnythingIsWritten) {
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, "quorvalen-report: " + c.err + hint);
-        EXPECT_FALSE(fs::exists(figure));
+        EXPECT_FALSE(fs::exists(dir / "f.jpg"));
     }
     const RunResult missing = run({worked, "--plot"});
     EXPECT_EQ(missing.err, "quorvalen-report: option '--plot' needs FILE" + hint);
 }
 
-// A folder the user may not write in is refused at once (root may write anywhere).
-TEST_F(HydraulicsReportTest, FigureInAFolderThatCannotBeWrittenIsRefused) {
-    if (geteuid() == 0) GTEST_SKIP() << "root may write in any folder";
+// The figure's file is checked before anything is loaded: its folder must be there and
+// writable, and the figure must not stand alone with options whose output it lacks.
+TEST_F(HydraulicsReportTest, FigureFileProblemsStopBeforeAnythingIsWritten) {
+    SKIP_WITHOUT_FIGURES();
+    const std::string worked = workedExample();
+    const std::string figure = (dir / "f.png").string();
+    fs::create_directory(dir / "folder.png");
     const fs::path locked = dir / "locked";
     fs::create_directory(locked);
     fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
-    const RunResult r = run({"--plot", (locked / "f.png").string(), workedExample()});
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+        bool asRoot;  // root may write in any folder
+    } cases[] = {
+        {{"--plot", (dir / "no" / "f.png").string()}, "cannot write the figure: there is no folder '" + (dir / "no").string() + "'", true},
+        {{"--plot", (dir / "folder.png").string()}, "cannot write the figure: '" + (dir / "folder.png").string() + "' is a folder", true},
+        {{"--plot", (locked / "f.png").string()},
+         "cannot write the figure: no permission to write in the folder '" + locked.string() + "'", false},
+        {{"--plot", figure, "--hydraulics"}, "--hydraulics, --area, --viscosity and --density add to the page, --json or --per-file", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.err);
+        if (!c.asRoot && geteuid() == 0) continue;
+        std::vector<std::string> args = c.args;
+        args.push_back(worked);
+        const RunResult r = run(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "quorvalen-report: " + c.err + " (try 'quorvalen-report --help')\n");
+        EXPECT_FALSE(fs::exists(figure));
+    }
     fs::permissions(locked, fs::perms::owner_all);
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "quorvalen-report: cannot write the figure: no permission to write in the folder '" + locked.string() +
-                         "' (try 'quorvalen-report --help')\n");
 }
 
 }  // namespace
