@@ -88,8 +88,8 @@ const char USAGE_END[] =
     "Messages of the loads go to standard error, one per line, each with the reason a\n"
     "file was refused. A file whose scale factor is 1 while all its values are above 1\n"
     "looks unscaled (micrometres or pixels taken as metres): a warning says so.\n"
-    "Exit status: 0 when every file loaded, 1 when any file was refused or there was\n"
-    "nothing to copy, 2 on a usage error.\n";
+    "Exit status: 0 when every file loaded, 1 when any file was refused, there was\n"
+    "nothing to copy or to plot, or the figure could not be written, 2 on a usage error.\n";
 
 enum class OutputMode { page, layout, clip, json, perFile, perConduit, classes };
 
