@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "core/file_refusal.h"
 #include "core/message.h"
 #include "quorvalen_version.h"
+#include "tools/read_ahead.h"
 #include "tools/report_output.h"
 #include "view/results_page.h"
 #include "view/saveclip_text.h"
@@ -40,6 +42,8 @@ const char USAGE[] =
     "                    loads with the reason a file was refused\n"
     "  --per-file        CSV: one row per file as if loaded alone (its set name, its\n"
     "                    message and the reason), then all files together\n"
+    "  -j N, --jobs N    read the files on N threads (default: every processor the\n"
+    "                    program may use); the output is the same for every N\n"
     "  -h, --help        show this text\n"
     "  --version         show the version\n"
     "  --                end of options; every later argument is a file\n"
@@ -77,6 +81,7 @@ struct ReportRequest {
     bool help = false;
     bool version = false;
     ViewMetrics metrics{};
+    std::size_t jobs = 0;  // threads that read the files; 0 until given
     std::vector<const char*> files;
     std::string error;  // a usage error, empty when the command line is good
 };
@@ -144,8 +149,39 @@ std::string quotedProblem(std::string_view before, std::string_view quoted, std:
     return text;
 }
 
+// More readers than this would only wait for the one thread that accumulates.
+constexpr std::size_t MAX_JOBS = 1024;
+
+// "-j N", "-jN", "--jobs N" or "--jobs=N"; returns the number of arguments used, 0 when
+// the argument is not this option.
+int takeJobs(ReportRequest& request, int argc, char** argv, int i) {
+    const std::string_view arg = argv[i];
+    std::string_view value;
+    int used = 1;
+    if (arg == "-j" || arg == "--jobs") {
+        if (i + 1 >= argc) {
+            request.error = quotedProblem("option ", arg, " needs a number of threads");
+            return 1;
+        }
+        value = argv[i + 1];
+        used = 2;
+    } else if (arg.starts_with("--jobs=")) {
+        value = arg.substr(7);
+    } else if (arg.starts_with("-j")) {
+        value = arg.substr(2);
+    } else {
+        return 0;
+    }
+    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), request.jobs);
+    if (ec != std::errc{} || end != value.data() + value.size() || request.jobs < 1 || request.jobs > MAX_JOBS) {
+        request.error = quotedProblem("", value, " is not a number of threads from 1 to 1024");
+    }
+    return used;
+}
+
 // Takes one option (and its argument); returns the number of arguments used.
 int takeOption(ReportRequest& request, int argc, char** argv, int i) {
+    if (const int used = takeJobs(request, argc, argv, i); used > 0) return used;
     std::string_view arg = argv[i];
     std::string_view value;
     bool inlineValue = false;
@@ -203,14 +239,15 @@ ReportRequest parseCommandLine(int argc, char** argv) {
     return request;
 }
 
-// One file, as the Open command hands it on: the path into dataFilePath, then the load.
-// A path longer than dataFilePath can hold is a file that cannot be found. The load's
-// messages are printed, a refusal's with its reason; returns why the file was refused.
-FileRefusal loadOneFile(AnalysisState& state, const char* path, MessageLog& log) {
+// One file, as the Open command hands it on: the path into dataFilePath, then the load,
+// which reads the file unless a worker has read it ahead (prepared). A path longer than
+// dataFilePath can hold is a file that cannot be found. The load's messages are printed,
+// a refusal's with its reason; returns why the file was refused.
+FileRefusal loadOneFile(AnalysisState& state, const char* path, MessageLog& log, const PreparedFile* prepared) {
     log.file = path;
     FileRefusal refusal = cannotOpenRefusal(RefusalReason::pathTooLong);
     if (setDataFilePath(state, path)) {
-        refusal = loadDataFile(state, &log);
+        refusal = prepared != nullptr ? loadPreparedFile(state, *prepared, &log) : loadDataFile(state, &log);
     } else {
         const std::string text = formatted([&](char* out, std::size_t capacity) {
             return formatRefusalMessage(out, capacity, refusal, path);
@@ -231,8 +268,8 @@ FileRefusal loadOneFile(AnalysisState& state, const char* path, MessageLog& log)
 
 // A file loaded into the accumulation: its outcome and set name are kept, and a file that
 // looks unscaled is pointed out, since its lengths are then a million times too large.
-void loadAndSummarise(const char* path, MessageLog& log, LoadSummary& summary) {
-    const bool loaded = loadOneFile(analysisState, path, log).kind == FileErrorKind::none;
+void loadAndSummarise(const char* path, MessageLog& log, LoadSummary& summary, const PreparedFile* prepared) {
+    const bool loaded = loadOneFile(analysisState, path, log, prepared).kind == FileErrorKind::none;
     summary.files.push_back({path, loaded ? readableSetName(analysisState) : "", loaded});
     if (!loaded) ++summary.filesRefused;
     if (loaded && looksUnscaled(analysisState)) {
@@ -269,16 +306,25 @@ int printClip(const AnalysisState& state, MessageLog& log) {
     return EXIT_LOADED;
 }
 
+// The read of file `index` done ahead, or null when the files are read on this thread.
+const PreparedFile* preparedFile(ReadAhead* ahead, std::size_t index) {
+    return ahead != nullptr ? &awaitFile(*ahead, index) : nullptr;
+}
+
 // Each file on its own (in a record of its own, after a reset), then all files together.
-void loadAndPrintPerFile(const std::vector<const char*>& files, MessageLog& log, LoadSummary& summary) {
+// A file read ahead is read once and loaded into both records.
+void loadAndPrintPerFile(const std::vector<const char*>& files, MessageLog& log, LoadSummary& summary,
+                         ReadAhead* ahead) {
     static AnalysisState alone;  // too large for the stack
     writeCsvHeader(stdout);
-    for (const char* file : files) {
-        loadAndSummarise(file, log, summary);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const char* file = files[i];
+        const PreparedFile* prepared = preparedFile(ahead, i);
+        loadAndSummarise(file, log, summary, prepared);
         MessageLog aloneLog;
         aloneLog.quiet = true;
         startAnalysis(alone);
-        loadOneFile(alone, file, aloneLog);
+        loadOneFile(alone, file, aloneLog, prepared);
         const ReportMessage* message = aloneLog.messages.empty() ? nullptr : &aloneLog.messages.front();
         writeCsvRow(stdout, summary.files.back(), message, alone.dataValid == 1 ? &alone : nullptr);
     }
@@ -304,10 +350,19 @@ int runReport(const ReportRequest& request) {
     LoadSummary summary;
     setShowMessage(logMessage);
     startAnalysis(analysisState);
+    // One thread reads and accumulates as the window does; more read ahead for it.
+    const std::size_t jobs = request.jobs > 0 ? request.jobs : availableProcessors();
+    std::unique_ptr<ReadAhead> ahead;
+    if (jobs > 1) {
+        ahead = std::make_unique<ReadAhead>();
+        startReadAhead(*ahead, request.files, jobs);
+    }
     if (request.mode == OutputMode::perFile) {
-        loadAndPrintPerFile(request.files, log, summary);
+        loadAndPrintPerFile(request.files, log, summary, ahead.get());
     } else {
-        for (const char* file : request.files) loadAndSummarise(file, log, summary);
+        for (std::size_t i = 0; i < request.files.size(); ++i) {
+            loadAndSummarise(request.files[i], log, summary, preparedFile(ahead.get(), i));
+        }
     }
     const int printed = printReport(request, log, summary);
     printNewMessages(log);
