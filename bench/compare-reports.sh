@@ -1,20 +1,25 @@
 #!/usr/bin/env bash
-# Shows that two builds of quorvalen-report give the same results byte for byte, for
-# instance before and after a change made for speed:
+# Shows that two builds or two ways of running quorvalen-report give the same results
+# byte for byte, for instance before and after a change made for speed, or on one
+# thread and on several:
 #   bench/compare-reports.sh OLD/quorvalen-report NEW/quorvalen-report
+#   bench/compare-reports.sh 'build/tools/quorvalen-report -j 1' 'build/tools/quorvalen-report -j 4'
+# (each command is split into words at its spaces).
 # The data: 1000 realistic files of 3000 shapes (as scripts/bench-report.sh makes them)
 # and 400 awkward ones (exponents, signs, long digit strings, leading zeros, values at
 # the float range's ends, CR LF, lone CR, tabs, no final line end, numbers across the
-# 64 KiB refills, and one bad item in a fifth of them). Each build runs in --json,
-# --per-file and page mode, over the realistic files together and over each awkward
-# file alone; standard error (the messages) is compared too. Exits 1 on any difference.
+# 64 KiB refills, and one bad item in a fifth of them). Each build runs in every output
+# mode (page, --layout, --clip, --json, --per-file) over the realistic files together
+# (--clip also over the first nine, few enough to be copied), over the awkward files
+# together and over each awkward file alone; standard error (the messages) and the exit
+# status are compared too. Exits 1 on any difference.
 set -euo pipefail
 if [ $# -ne 2 ]; then
   echo "usage: $0 OLD_REPORT NEW_REPORT" >&2
   exit 2
 fi
-old=$1
-new=$2
+read -ra old <<<"$1"
+read -ra new <<<"$2"
 data=$(mktemp -d)
 trap 'rm -rf "$data"' EXIT
 mkdir "$data/realistic" "$data/awkward" "$data/old" "$data/new"
@@ -55,19 +60,35 @@ for f in range(400):
     open(os.path.join(awkward, f"awkward{f:03d}.dat"), "w", newline="").write(text)
 PY
 
-run() {  # run BUILD_NAME REPORT: every output of one build into $data/BUILD_NAME
-  local out=$data/$1 report=$2
-  for mode in --json --per-file; do
-    "$report" "$mode" "$data"/realistic/*.dat >"$out/realistic$mode.out" 2>"$out/realistic$mode.err" || true
-  done
-  "$report" "$data"/realistic/*.dat >"$out/realistic-page.out" 2>"$out/realistic-page.err" || true
-  for file in "$data"/awkward/*.dat; do
-    "$report" --json "$file" >>"$out/awkward.out" 2>>"$out/awkward.err" || true
-  done
-  "$report" --per-file "$data"/awkward/*.dat >"$out/awkward-per-file.out" 2>"$out/awkward-per-file.err" || true
+modes=(page --layout=640,8,16 --clip --json --per-file)
+
+# once OUT NAME REPORT... -- ARGS...: one run, its output, messages and status kept under NAME.
+once() {
+  local out=$1 name=$2 status=0
+  shift 2
+  "$@" >"$out/$name.out" 2>"$out/$name.err" || status=$?
+  echo "$status" >"$out/$name.status"
 }
-run old "$old"
-run new "$new"
+
+run() {  # run BUILD_NAME REPORT...: every output of one build into $data/BUILD_NAME
+  local out=$data/$1 mode
+  shift
+  for mode in "${modes[@]}"; do
+    local option=("$mode")
+    [ "$mode" = page ] && option=()
+    once "$out" "realistic$mode" "$@" "${option[@]}" "$data"/realistic/*.dat
+    once "$out" "awkward$mode" "$@" "${option[@]}" "$data"/awkward/*.dat
+  done
+  once "$out" realistic-nine--clip "$@" --clip "$data"/realistic/set000[0-8].dat
+  local file status
+  for file in "$data"/awkward/*.dat; do
+    status=0
+    "$@" --json "$file" >>"$out/awkward-alone.out" 2>>"$out/awkward-alone.err" || status=$?
+    echo "$status" >>"$out/awkward-alone.status"
+  done
+}
+run old "${old[@]}"
+run new "${new[@]}"
 
 different=0
 for result in "$data"/old/*; do

@@ -63,12 +63,17 @@ FileRefusal loadDataFile(AnalysisState& state, MessageOwner owner) {
 }
 
 void addFileToAnalysis(AnalysisState& state, MessageOwner owner) {
+    // Circularization reads and writes only the file's own fields, never a total.
+    circularizeFile(state);
+    addCircularizedFile(state, owner);
+}
+
+void addCircularizedFile(AnalysisState& state, MessageOwner owner) {
     state.fileElements = state.fileCircles + state.fileEllipses + state.fileRects;
     state.totalCircles += state.fileCircles;
     state.totalEllipses += state.fileEllipses;
     state.totalRects += state.fileRects;
     state.totalElements += state.fileElements;
-    circularizeFile(state);
     state.filesRead += 1;
     state.dataValid = 1;
     // The statistics see the current file already in the totals.

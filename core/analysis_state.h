@@ -100,3 +100,7 @@ FileRefusal loadDataFile(AnalysisState& state, MessageOwner owner);
 // The part of a load after a successful read: counts the file into the totals,
 // circularizes it, marks the results valid and accumulates the statistics.
 void addFileToAnalysis(AnalysisState& state, MessageOwner owner);
+
+// addFileToAnalysis for a file already circularized (its fields scaled in place and
+// fileCircularized filled): everything after the circularization.
+void addCircularizedFile(AnalysisState& state, MessageOwner owner);

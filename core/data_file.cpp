@@ -39,17 +39,18 @@ constexpr RefusalReason COUNT_REFUSALS[] = {RefusalReason::none, RefusalReason::
 constexpr RefusalReason VALUE_REFUSALS[] = {RefusalReason::none, RefusalReason::valuesMissing,
                                             RefusalReason::notANumber, RefusalReason::notANumber};
 
-// Where the reader stands, and the record it fills at the first problem.
+// Where the reader stands, and what it hands up: the refusal at the first problem and
+// how much of the set name it wrote.
 struct Reading {
     DataScanner& scanner;
     AnalysisState& state;
-    FileRefusal refusal;
+    FileRead read;
 };
 
 // Fills the refusal for an item at line that the scan could not take. Unless the file
 // ended, the word the scan stopped in is kept for the reason to quote.
 bool refuse(Reading& reading, RefusalReason reason, ScanStatus status, int line, DataItem item) {
-    FileRefusal& refusal = reading.refusal;
+    FileRefusal& refusal = reading.read.refusal;
     refusal.kind = FileErrorKind::badData;
     refusal.reason = reason;
     refusal.line = line;
@@ -85,8 +86,8 @@ bool readCount(Reading& reading, int32_t& count, int line, DataItem item) {
 bool readSectionValue(Reading& reading, float& value, int line, DataItem item, int32_t index, int32_t count) {
     const ScanStatus status = readValue(reading.scanner, value);
     if (status == ScanStatus::ok) return true;
-    reading.refusal.valuesFound = index;
-    reading.refusal.shapesPromised = count;
+    reading.read.refusal.valuesFound = index;
+    reading.read.refusal.shapesPromised = count;
     return refuse(reading, VALUE_REFUSALS[static_cast<int>(status)], status, line, item);
 }
 
@@ -169,10 +170,14 @@ bool readRectangles(Reading& reading, int firstLine) {
 // Reads every item in file order; the refusal's kind stays none when all were read.
 void readItems(Reading& reading) {
     AnalysisState& state = reading.state;
-    if (readFirstLine(reading.scanner, state.setName, SET_NAME_CAPACITY) == 0) {
+    const std::size_t lineLength = readFirstLine(reading.scanner, state.setName, SET_NAME_CAPACITY);
+    if (lineLength == 0) {
         refuse(reading, RefusalReason::emptyFile, ScanStatus::endOfFile, 1, DataItem::setName);
         return;
     }
+    // The line's first SET_NAME_CAPACITY - 1 characters and a terminator.
+    const std::size_t kept = lineLength < SET_NAME_CAPACITY ? lineLength : SET_NAME_CAPACITY - 1;
+    reading.read.setNameBytes = static_cast<int32_t>(kept + 1);
     if (!readScaleFactor(reading) || !readCircles(reading, CIRCULAR_COUNT_LINE)) return;
     const int ellipticalCountLine = CIRCULAR_COUNT_LINE + 1 + state.fileCircles;
     if (!readEllipses(reading, ellipticalCountLine)) return;
@@ -208,26 +213,6 @@ std::FILE* openDataFile(const AnalysisState& state, RefusalReason& reason) {
     return file;
 }
 
-// The whole read, without a word to the user.
-FileRefusal scanDataFile(AnalysisState& state) {
-    RefusalReason openReason = RefusalReason::none;
-    std::FILE* file = openDataFile(state, openReason);
-    if (file == nullptr) return cannotOpenRefusal(openReason);
-    // One file's scanner lives only for this read; 64 KiB of stack, no heap.
-    DataScanner scanner;
-    startScanner(scanner, file);
-    Reading reading{scanner, state, FileRefusal{}};
-    // A file that opens but cannot be read is one that cannot be opened for reading,
-    // like a missing one.
-    if (scanner.readFailed) {
-        reading.refusal = cannotOpenRefusal(RefusalReason::unreadable);
-    } else {
-        readItems(reading);
-    }
-    std::fclose(file);
-    return reading.refusal;
-}
-
 bool aboveOne(const float* values, int32_t count) {
     for (int32_t i = 0; i < count; ++i) {
         if (!(values[i] > 1.0f)) return false;
@@ -235,7 +220,76 @@ bool aboveOne(const float* values, int32_t count) {
     return true;
 }
 
+// A refusal at a section's count: the count was not stored.
+bool countRefused(RefusalReason reason) {
+    return reason == RefusalReason::countMissing || reason == RefusalReason::notACount ||
+           reason == RefusalReason::countOutOfRange;
+}
+
+// The three sections in reading order: the count, then the arrays it covers.
+struct Section {
+    DataItem item;
+    int32_t AnalysisState::*count;
+    float (AnalysisState::*arrays[2])[MAX_SHAPES_PER_KIND];
+};
+constexpr Section SECTIONS[] = {
+    {DataItem::circles, &AnalysisState::fileCircles, {&AnalysisState::circleDiameter, nullptr}},
+    {DataItem::ellipses, &AnalysisState::fileEllipses, {&AnalysisState::ellipseMajor, &AnalysisState::ellipseMinor}},
+    {DataItem::rectangles, &AnalysisState::fileRects, {&AnalysisState::rectRadial, &AnalysisState::rectTangential}},
+};
+constexpr int SECTION_COUNT = 3;
+
+// How many sections had their count stored (and their arrays cleared over it).
+int sectionsStored(const FileRefusal& refusal) {
+    if (refusal.kind == FileErrorKind::none) return SECTION_COUNT;
+    if (refusal.kind == FileErrorKind::cannotOpen) return 0;
+    for (int i = 0; i < SECTION_COUNT; ++i) {
+        if (SECTIONS[i].item == refusal.item) return countRefused(refusal.reason) ? i : i + 1;
+    }
+    return 0;  // refused at the set name or the scale factor
+}
+
+// The factor is stored when it was read as a number, even when it is then refused.
+bool scaleFactorStored(const FileRefusal& refusal) {
+    if (refusal.kind == FileErrorKind::none) return true;
+    if (refusal.kind == FileErrorKind::cannotOpen || refusal.item == DataItem::setName) return false;
+    return refusal.item != DataItem::scaleFactor || refusal.reason == RefusalReason::scaleFactorAboveOne;
+}
+
 }  // namespace
+
+FileRead scanDataFile(AnalysisState& state) {
+    RefusalReason openReason = RefusalReason::none;
+    std::FILE* file = openDataFile(state, openReason);
+    if (file == nullptr) return {cannotOpenRefusal(openReason), 0};
+    // One file's scanner lives only for this read; 64 KiB of stack, no heap.
+    DataScanner scanner;
+    startScanner(scanner, file);
+    Reading reading{scanner, state, FileRead{}};
+    // A file that opens but cannot be read is one that cannot be opened for reading,
+    // like a missing one.
+    if (scanner.readFailed) {
+        reading.read.refusal = cannotOpenRefusal(RefusalReason::unreadable);
+    } else {
+        readItems(reading);
+    }
+    std::fclose(file);
+    return reading.read;
+}
+
+void copyReadFields(AnalysisState& to, const AnalysisState& from, const FileRead& read) {
+    std::memcpy(to.setName, from.setName, static_cast<std::size_t>(read.setNameBytes));
+    if (scaleFactorStored(read.refusal)) to.scaleFactor = from.scaleFactor;
+    const int stored = sectionsStored(read.refusal);
+    for (int i = 0; i < stored; ++i) {
+        const Section& section = SECTIONS[i];
+        const int32_t count = from.*section.count;
+        to.*section.count = count;
+        for (const auto array : section.arrays) {
+            if (array != nullptr) std::memcpy(to.*array, from.*array, static_cast<std::size_t>(count) * sizeof(float));
+        }
+    }
+}
 
 void reportFileRefusal(AnalysisState& state, const FileRefusal& refusal, MessageOwner owner) {
     char text[MESSAGE_CAPACITY];
@@ -253,7 +307,7 @@ void reportFileError(AnalysisState& state, FileErrorKind kind, int line, Message
 }
 
 FileRefusal readDataFileWithReason(AnalysisState& state, MessageOwner owner) {
-    const FileRefusal refusal = scanDataFile(state);
+    const FileRefusal refusal = scanDataFile(state).refusal;
     if (refusal.kind != FileErrorKind::none) reportFileRefusal(state, refusal, owner);
     return refusal;
 }

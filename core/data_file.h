@@ -16,6 +16,25 @@ extern const char FILE_FORMAT_TEXT[];
 // whole file was read and passed its checks.
 FileRefusal readDataFileWithReason(AnalysisState& state, MessageOwner owner);
 
+// One read without a word to the user: why the file was refused (kind none when it was
+// read whole), and how many bytes of setName it wrote, its terminator included (0: none).
+// Everything else it wrote follows from the refusal: the reader stores in file order and
+// stops at the first problem.
+struct FileRead {
+    FileRefusal refusal;
+    int32_t setNameBytes;
+};
+
+// Reads the file named by state.dataFilePath into the per-file fields as
+// readDataFileWithReason does, but shows nothing and leaves dataValid alone. Touches no
+// other record, so files may be read this way side by side, each into a record of its own.
+FileRead scanDataFile(AnalysisState& state);
+
+// Gives `to` exactly the per-file bytes that `read` wrote into `from` (the set name, the
+// scale factor, the counts and the arrays over them, as far as the read got), and leaves
+// every other byte of `to` as it was: `to` ends as if the file had been read into it.
+void copyReadFields(AnalysisState& to, const AnalysisState& from, const FileRead& read);
+
 // readDataFileWithReason, true when the file was read.
 bool readDataFile(AnalysisState& state, MessageOwner owner);
 

@@ -31,7 +31,6 @@ std::string_view withoutExtension(std::string_view path) {
 constexpr std::string_view SETTINGS_EXTENSION = ".ini";
 
 // The installed program's file, under the user's configuration folder.
-constexpr std::string_view CONFIG_SUBFOLDER = "/quorvalen";
 constexpr std::string_view CONFIG_FILE = "/quorvalen/quorvalen.ini";
 
 bool isAbsolute(const char* path) { return path != nullptr && path[0] == '/'; }

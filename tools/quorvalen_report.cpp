@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "quorvalen_version.h"
 #include "tools/command_line.h"
 #include "tools/hydraulic_output.h"
+#include "tools/read_ahead.h"
 #include "tools/report_output.h"
 #include "view/results_page.h"
 #include "view/saveclip_text.h"
@@ -52,6 +54,8 @@ const char USAGE[] =
     "                    loads with the reason a file was refused\n"
     "  --per-file        CSV: one row per file as if loaded alone (its set name, its\n"
     "                    message and the reason), then all files together\n"
+    "  -j N, --jobs N    read the files on N threads (default: every processor the\n"
+    "                    program may use); the output is the same for every N\n"
     "  --per-conduit     CSV: one row per conduit in file order: file, set name, kind,\n"
     "                    index within its kind, measurements as scaled, circularized\n"
     "                    diameter in m and in um\n"
@@ -120,6 +124,7 @@ struct ReportRequest {
     bool help = false;
     bool version = false;
     ViewMetrics metrics{};
+    std::size_t jobs = 0;  // threads that read the files; 0 until given
     bool hydraulics = false;  // the summaries under the page, in the JSON, in the CSV
     HydraulicSettings hydraulicSettings = WATER_AT_20C;
     double classWidth = DEFAULT_CLASS_WIDTH_MICROMETRES;
@@ -286,8 +291,39 @@ constexpr SettingOption<ReportRequest> SETTING_OPTIONS[] = {
     {"--plot", "FILE", applyPlot},
 };
 
+// More readers than this would only wait for the one thread that accumulates.
+constexpr std::size_t MAX_JOBS = 1024;
+
+// "-j N", "-jN", "--jobs N" or "--jobs=N"; returns the number of arguments used, 0 when
+// the argument is not this option.
+int takeJobs(ReportRequest& request, int argc, char** argv, int i) {
+    const std::string_view arg = argv[i];
+    std::string_view value;
+    int used = 1;
+    if (arg == "-j" || arg == "--jobs") {
+        if (i + 1 >= argc) {
+            request.error = quotedProblem("option ", arg, " needs a number of threads");
+            return 1;
+        }
+        value = argv[i + 1];
+        used = 2;
+    } else if (arg.starts_with("--jobs=")) {
+        value = arg.substr(7);
+    } else if (arg.starts_with("-j")) {
+        value = arg.substr(2);
+    } else {
+        return 0;
+    }
+    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), request.jobs);
+    if (ec != std::errc{} || end != value.data() + value.size() || request.jobs < 1 || request.jobs > MAX_JOBS) {
+        request.error = quotedProblem("", value, " is not a number of threads from 1 to 1024");
+    }
+    return used;
+}
+
 // Takes one option (and its argument); returns the number of arguments used.
 int takeOption(ReportRequest& request, int argc, char** argv, int i) {
+    if (const int used = takeJobs(request, argc, argv, i); used > 0) return used;
     const OptionArgument split = splitOptionArgument(argv[i]);
     const std::string_view arg = split.name;
     std::string_view value = split.value;
@@ -343,14 +379,15 @@ ReportRequest parseCommandLine(int argc, char** argv) {
     return request;
 }
 
-// One file, as the Open command hands it on: the path into dataFilePath, then the load.
-// A path longer than dataFilePath can hold is a file that cannot be found. The load's
-// messages are printed, a refusal's with its reason; returns why the file was refused.
-FileRefusal loadOneFile(AnalysisState& state, const char* path, MessageLog& log) {
+// One file, as the Open command hands it on: the path into dataFilePath, then the load,
+// which reads the file unless a worker has read it ahead (prepared). A path longer than
+// dataFilePath can hold is a file that cannot be found. The load's messages are printed,
+// a refusal's with its reason; returns why the file was refused.
+FileRefusal loadOneFile(AnalysisState& state, const char* path, MessageLog& log, const PreparedFile* prepared) {
     log.file = path;
     FileRefusal refusal = cannotOpenRefusal(RefusalReason::pathTooLong);
     if (setDataFilePath(state, path)) {
-        refusal = loadDataFile(state, &log);
+        refusal = prepared != nullptr ? loadPreparedFile(state, *prepared, &log) : loadDataFile(state, &log);
     } else {
         const std::string text = formatted([&](char* out, std::size_t capacity) {
             return formatRefusalMessage(out, capacity, refusal, path);
@@ -371,8 +408,8 @@ FileRefusal loadOneFile(AnalysisState& state, const char* path, MessageLog& log)
 
 // A file loaded into the accumulation: its outcome and set name are kept, and a file that
 // looks unscaled is pointed out, since its lengths are then a million times too large.
-bool loadAndSummarise(const char* path, MessageLog& log, LoadSummary& summary) {
-    const bool loaded = loadOneFile(analysisState, path, log).kind == FileErrorKind::none;
+bool loadAndSummarise(const char* path, MessageLog& log, LoadSummary& summary, const PreparedFile* prepared) {
+    const bool loaded = loadOneFile(analysisState, path, log, prepared).kind == FileErrorKind::none;
     summary.files.push_back({path, loaded ? readableSetName(analysisState) : "", loaded});
     if (!loaded) ++summary.filesRefused;
     if (loaded && looksUnscaled(analysisState)) {
@@ -398,8 +435,9 @@ bool keepsHydraulicSums(const ReportRequest& request) { return request.hydraulic
 
 // A file loaded as loadAndSummarise does; what the file adds to the hydraulic sums is
 // taken while its values are at hand, and its conduits are printed one by one.
-void loadIntoReport(const ReportRequest& request, const char* path, MessageLog& log, LoadSummary& summary) {
-    if (!loadAndSummarise(path, log, summary)) return;
+void loadIntoReport(const ReportRequest& request, const char* path, MessageLog& log, LoadSummary& summary,
+                    const PreparedFile* prepared) {
+    if (!loadAndSummarise(path, log, summary, prepared)) return;
     if (keepsHydraulicSums(request)) addFileToHydraulicSums(hydraulicSums, analysisState);
     if (request.mode == OutputMode::perConduit) writePerConduitRows(stdout, path, summary.files.back().setName, analysisState);
 }
@@ -441,17 +479,25 @@ std::string perFileHydraulicFields(const ReportRequest& request, const AnalysisS
     return hydraulicCsvFields(summarizeHydraulics(*state, sums, settings), settings);
 }
 
+// The read of file `index` done ahead, or null when the files are read on this thread.
+const PreparedFile* preparedFile(ReadAhead* ahead, std::size_t index) {
+    return ahead != nullptr ? &awaitFile(*ahead, index) : nullptr;
+}
+
 // Each file on its own (in a record of its own, after a reset), then all files together.
-void loadAndPrintPerFile(const ReportRequest& request, MessageLog& log, LoadSummary& summary) {
+// A file read ahead is read once and loaded into both records.
+void loadAndPrintPerFile(const ReportRequest& request, MessageLog& log, LoadSummary& summary, ReadAhead* ahead) {
     static AnalysisState alone;  // too large for the stack
     writeCsvHeader(stdout, request.hydraulics ? hydraulicCsvColumns(request.hydraulicSettings) : std::string());
-    for (const char* file : request.files) {
-        loadIntoReport(request, file, log, summary);
+    for (std::size_t i = 0; i < request.files.size(); ++i) {
+        const char* file = request.files[i];
+        const PreparedFile* prepared = preparedFile(ahead, i);
+        loadIntoReport(request, file, log, summary, prepared);
         MessageLog aloneLog;
         aloneLog.quiet = true;
         startAnalysis(alone);
         resetHydraulicSums(aloneSums, 0.0);
-        if (loadOneFile(alone, file, aloneLog).kind == FileErrorKind::none && request.hydraulics) {
+        if (loadOneFile(alone, file, aloneLog, prepared).kind == FileErrorKind::none && request.hydraulics) {
             addFileToHydraulicSums(aloneSums, alone);
         }
         const ReportMessage* message = aloneLog.messages.empty() ? nullptr : &aloneLog.messages.front();
@@ -515,11 +561,20 @@ int runReport(const ReportRequest& request) {
     setShowMessage(logMessage);
     startAnalysis(analysisState);
     resetHydraulicSums(hydraulicSums, classWidthKept(request));
+    // One thread reads and accumulates as the window does; more read ahead for it.
+    const std::size_t jobs = request.jobs > 0 ? request.jobs : availableProcessors();
+    std::unique_ptr<ReadAhead> ahead;
+    if (jobs > 1) {
+        ahead = std::make_unique<ReadAhead>();
+        startReadAhead(*ahead, request.files, jobs);
+    }
     if (request.mode == OutputMode::perFile) {
-        loadAndPrintPerFile(request, log, summary);
+        loadAndPrintPerFile(request, log, summary, ahead.get());
     } else {
         if (request.mode == OutputMode::perConduit) writePerConduitHeader(stdout);
-        for (const char* file : request.files) loadIntoReport(request, file, log, summary);
+        for (std::size_t i = 0; i < request.files.size(); ++i) {
+            loadIntoReport(request, request.files[i], log, summary, preparedFile(ahead.get(), i));
+        }
     }
     int printed = printReport(request, log, summary);
     printNewMessages(log);

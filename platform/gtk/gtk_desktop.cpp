@@ -145,7 +145,6 @@ SizeState sizeStateOf(GdkWindow* window) {
 struct Decorations {
     int width;
     int height;
-    bool operator==(const Decorations&) const = default;
 };
 
 // ---------------------------------------------------------------- signal handlers
@@ -209,19 +208,18 @@ struct Handlers {
     static gboolean onKeyPress(GtkWidget*, GdkEventKey* event, gpointer data) {
         KeyModifiers keys{(event->state & GDK_SHIFT_MASK) != 0, (event->state & GDK_CONTROL_MASK) != 0,
                           (event->state & GDK_MOD1_MASK) != 0};
-        if (!keys.alt) return FALSE;
-        HWND hwnd = topOf(data).hwnd;
+        TopWindow& top = topOf(data);
+        if (!keys.alt || top.redelivering) return FALSE;  // GTK's own: F10, arrows, a mnemonic handed back
         if (event->keyval == GDK_KEY_F4) {
-            pressKey(hwnd, VK_F4, keys);
+            pressKey(top.hwnd, VK_F4, keys);
             return TRUE;
         }
-        if (topOf(data).redelivering) return FALSE;  // GTK's own handling: the menu's mnemonic
         gunichar character = gdk_keyval_to_unicode(event->keyval);
         if (character == 0 || character > 0xFF) return FALSE;
-        TopWindow& top = topOf(data);
+        // Kept until the program has seen it: its menu mnemonic goes back to GTK with it.
         if (top.lastAltKey) gdk_event_free(top.lastAltKey);
         top.lastAltKey = gdk_event_copy(reinterpret_cast<GdkEvent*>(event));
-        typeCharacter(hwnd, static_cast<char>(character), keys);
+        typeCharacter(top.hwnd, static_cast<char>(character), keys);
         return TRUE;
     }
 

@@ -3,10 +3,13 @@
 # installed programs run from there, the desktop entry and the AppStream metadata
 # validate, and the manuals render without warnings.
 #
-#   install_test.sh BUILD_DIR EXAMPLES_DIR
+#   install_test.sh BUILD_DIR EXAMPLES_DIR [HEADLESS]
+# With the path of quorvalen-headless, the installed window is also started on a private X
+# desktop and its page read back (the GUI suite's PageTest, on the installed program).
 set -euo pipefail
 build=$1
 examples=$2
+headless=${3:-}
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -45,4 +48,10 @@ for page in "$usr"/share/man/man1/*.1; do
   [ -z "$warnings" ] || fail "$page: $warnings"
   lexgrog "$page" >/dev/null || fail "$page has no whatis line"
 done
+if [ -n "$headless" ] && [ -x "$usr/bin/quorvalen" ]; then
+  "$usr/bin/quorvalen" --version | grep -q "@PROJECT_VERSION@" || fail "quorvalen --version"
+  /usr/bin/python3 "@PROJECT_SOURCE_DIR@/tests/gui/test_window.py" --program "$usr/bin/quorvalen" \
+    --headless "$headless" --report "$usr/bin/quorvalen-report" --out "$root/gui" PageTest ||
+    fail "the installed window"
+fi
 echo "installed and checked under $root"

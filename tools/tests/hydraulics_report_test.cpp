@@ -233,6 +233,38 @@ TEST_F(HydraulicsReportTest, PerConduitRowsInFileOrder) {
     EXPECT_TRUE(lines[11].starts_with(csvText(odd) + ",\"Odd, \"\"quoted\"\"\",rectangle,1,,,,0,1e-05,")) << lines[11];
 }
 
+// The summaries, the classes and the conduits read on several threads are those of the
+// one-thread run, byte for byte, refused files and values without a class among them.
+TEST_F(HydraulicsReportTest, EveryNumberOfThreadsGivesTheOneThreadOutput) {
+    std::string big = "Big\n0.000001\n1000\n";
+    for (int i = 0; i < 1000; ++i) big += std::to_string(20 + i % 300) + ".5\n";
+    big += "1000\n";
+    for (int i = 0; i < 1000; ++i) big += std::to_string(10 + i % 90) + " " + std::to_string(40 + i % 50) + "\n";
+    big += "1000\n";
+    for (int i = 0; i < 1000; ++i) big += std::to_string(30 + i % 70) + ".25 " + std::to_string(25 + i % 60) + "\n";
+    const std::string bigFile = writeFile("big.dat", big);
+    const std::vector<std::string> files = {writeFile("bad.dat", "Bad\n2\n"), workedExample(), bigFile,
+                                            writeFile("odd.dat", "Odd\n0.000001\n3\n0\n-3\n1e39\n0\n0\n"), bigFile,
+                                            writeFile("end.dat", "End\n0.5\n1\nx\n")};
+    const std::vector<std::vector<std::string>> modes = {
+        {"--area", "1mm2"}, {"--json", "--area", "1mm2"}, {"--per-file", "--hydraulics"}, {"--per-conduit"}, {"--classes=5"}};
+    for (const auto& mode : modes) {
+        std::vector<std::string> args = {"-j", "1"};
+        args.insert(args.end(), mode.begin(), mode.end());
+        args.insert(args.end(), files.begin(), files.end());
+        const RunResult one = run(args);
+        EXPECT_EQ(one.status, 1);  // two refused files
+        for (const char* threads : {"2", "7"}) {
+            SCOPED_TRACE(mode[0] + " on " + threads + " threads");
+            args[1] = threads;
+            const RunResult many = run(args);
+            EXPECT_EQ(many.status, one.status);
+            EXPECT_EQ(many.out, one.out);
+            EXPECT_EQ(many.err, one.err);
+        }
+    }
+}
+
 // A build without cairo and pango has no figures: it says so when asked for one.
 #define SKIP_WITHOUT_FIGURES()                                                \
     if (const char* reason = figuresUnavailableReason(); reason != nullptr) { \

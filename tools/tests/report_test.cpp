@@ -491,6 +491,46 @@ TEST_F(ReportTest, WarnsOnceOfAFileThatLooksUnscaled) {
     }
 }
 
+// Files read on several threads give every output, the messages and the exit status of
+// the one-thread run, byte for byte: refused files at the start, in the middle and at
+// the end, and enough shapes for the clipboard list to fill up (its note from the
+// eleventh big file on, and --clip refused) or not (--clip prints the values).
+TEST_F(ReportTest, EveryNumberOfThreadsGivesTheOneThreadOutput) {
+    std::string big = "Big\n0.000001\n1000\n";
+    for (int i = 0; i < 1000; ++i) big += std::to_string(20 + i % 300) + ".5\n";
+    big += "1000\n";
+    for (int i = 0; i < 1000; ++i) big += std::to_string(10 + i % 90) + " " + std::to_string(40 + i % 50) + "\n";
+    big += "1000\n";
+    for (int i = 0; i < 1000; ++i) big += std::to_string(30 + i % 70) + ".25 " + std::to_string(25 + i % 60) + "\n";
+    const std::string bigFile = writeFile("big.dat", big);
+    const std::string refusedStart = badScale();
+    const std::string refusedMiddle = writeFile("middle.dat", "Middle\n0.5\n2\n1\nx\n");
+    const std::string refusedEnd = writeFile("end.dat", "End\n0.5\n0\n1\n3 4\n2\n1 2\n");
+    const std::string small = oneOfEach();
+    std::vector<std::string> full = {refusedStart, small};
+    for (int i = 0; i < 12; ++i) full.push_back(i == 6 ? refusedMiddle : bigFile);
+    full.insert(full.end(), {(dir / "missing.dat").string(), twoCircles(), refusedEnd});
+    std::vector<std::string> fits = {refusedStart, small, bigFile, refusedMiddle, bigFile, twoCircles(), refusedEnd};
+    const std::vector<std::vector<std::string>> modes = {{}, {"--layout", "640,8,16"}, {"--clip"}, {"--json"}, {"--per-file"}};
+    for (const auto* files : {&full, &fits}) {
+        for (const auto& mode : modes) {
+            std::vector<std::string> args = mode;
+            args.insert(args.end(), files->begin(), files->end());
+            args.insert(args.begin(), {"-j", "1"});
+            const RunResult one = run(args);
+            for (const std::size_t threads : {std::size_t{2}, std::size_t{3}, files->size() + 1}) {
+                SCOPED_TRACE((mode.empty() ? "page" : mode[0]) + " on " + std::to_string(files->size()) + " files, -j " +
+                             std::to_string(threads));
+                args[1] = std::to_string(threads);
+                const RunResult many = run(args);
+                EXPECT_EQ(many.status, one.status);
+                EXPECT_EQ(many.out, one.out);
+                EXPECT_EQ(many.err, one.err);
+            }
+        }
+    }
+}
+
 TEST_F(ReportTest, UsageErrorsExitWithTwoAndAHint) {
     const std::string good = twoCircles();
     const struct {
@@ -505,6 +545,10 @@ TEST_F(ReportTest, UsageErrorsExitWithTwoAndAHint) {
         {{"--layout", "600,8", good}, "quorvalen-report: '600,8' is not W,CW,L (try 'quorvalen-report --help')\n"},
         {{"--layout", "6x0,8,16", good},
          "quorvalen-report: '6x0,8,16' is not W,CW,L (try 'quorvalen-report --help')\n"},
+        {{"-j", "0", good}, "quorvalen-report: '0' is not a number of threads from 1 to 1024 (try 'quorvalen-report --help')\n"},
+        {{"--jobs=2x", good}, "quorvalen-report: '2x' is not a number of threads from 1 to 1024 (try 'quorvalen-report --help')\n"},
+        {{"-j1025", good}, "quorvalen-report: '1025' is not a number of threads from 1 to 1024 (try 'quorvalen-report --help')\n"},
+        {{good, "-j"}, "quorvalen-report: option '-j' needs a number of threads (try 'quorvalen-report --help')\n"},
         {{"--clip", "--json", good},
          "quorvalen-report: only one of --layout, --clip, --json, --per-file may be given (try 'quorvalen-report "
          "--help')\n"},
