@@ -236,12 +236,12 @@ TEST_F(HydraulicsReportTest, PerConduitRowsInFileOrder) {
 // The summaries, the classes and the conduits read on several threads are those of the
 // one-thread run, byte for byte, refused files and values without a class among them.
 TEST_F(HydraulicsReportTest, EveryNumberOfThreadsGivesTheOneThreadOutput) {
-    std::string big = "Big\n0.000001\n1000\n";
-    for (int i = 0; i < 1000; ++i) big += std::to_string(20 + i % 300) + ".5\n";
-    big += "1000\n";
-    for (int i = 0; i < 1000; ++i) big += std::to_string(10 + i % 90) + " " + std::to_string(40 + i % 50) + "\n";
-    big += "1000\n";
-    for (int i = 0; i < 1000; ++i) big += std::to_string(30 + i % 70) + ".25 " + std::to_string(25 + i % 60) + "\n";
+    // 3000 conduits of 20 to 350 um, enough to keep several threads reading.
+    std::string big = "Big\n0.000001\n";
+    for (const char* second : {"", " 25.5", " 40"}) {  // circles, ellipses, rectangles
+        big += "1000\n";
+        for (int i = 0; i < 1000; ++i) big += std::to_string(20 + i * 37 % 330) + second + "\n";
+    }
     const std::string bigFile = writeFile("big.dat", big);
     const std::vector<std::string> files = {writeFile("bad.dat", "Bad\n2\n"), workedExample(), bigFile,
                                             writeFile("odd.dat", "Odd\n0.000001\n3\n0\n-3\n1e39\n0\n0\n"), bigFile,
