@@ -245,6 +245,22 @@ void clientFromOuter(Window& window) {
         std::max<LONG>(0, window.windowRect.bottom - window.windowRect.top - probe.bottom);
 }
 
+// After the client area changed from oldWidth x oldHeight: all of it is repainted when the
+// class asks for it in the direction that changed (or the window comes back from being
+// minimised); otherwise only the newly uncovered strips.
+void invalidateAfterResize(Window& w, LONG oldWidth, LONG oldHeight, bool everything) {
+    bool redrawAll = everything || (w.clientWidth != oldWidth && (w.classStyle & CS_HREDRAW)) ||
+                     (w.clientHeight != oldHeight && (w.classStyle & CS_VREDRAW));
+    if (redrawAll) {
+        invalidateClient(w, nullptr, true);
+        return;
+    }
+    RECT right{oldWidth, 0, w.clientWidth, w.clientHeight};
+    RECT below{0, oldHeight, w.clientWidth, w.clientHeight};
+    invalidateClient(w, &right, true);
+    invalidateClient(w, &below, true);
+}
+
 void resizeClientArea(Window& w, LONG width, LONG height) {
     if (w.minimized) {
         w.restoredRect = outerFromClient(w, w.restoredRect.left, w.restoredRect.top, width, height);
@@ -255,17 +271,7 @@ void resizeClientArea(Window& w, LONG width, LONG height) {
     LONG oldHeight = w.clientHeight;
     w.windowRect = outerFromClient(w, w.windowRect.left, w.windowRect.top, width, height);
     clientFromOuter(w);
-    bool redrawAll = (width != oldWidth && (w.classStyle & CS_HREDRAW)) ||
-                     (height != oldHeight && (w.classStyle & CS_VREDRAW));
-    if (redrawAll) {
-        invalidateClient(w, nullptr, true);
-    } else {
-        // Without the redraw styles only the newly uncovered strips need painting.
-        RECT right{oldWidth, 0, width, height};
-        RECT below{0, oldHeight, width, height};
-        invalidateClient(w, &right, true);
-        invalidateClient(w, &below, true);
-    }
+    invalidateAfterResize(w, oldWidth, oldHeight, false);
     sendMessage(toHwnd(w.number), WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
 }
 
@@ -288,16 +294,7 @@ void configureWindow(Window& w, const qv::WindowGeometry& g) {
     w.clientHeight = std::max<LONG>(0, g.clientHeight);
     bool resized = w.clientWidth != oldWidth || w.clientHeight != oldHeight;
     if (!wasMinimized && !resized) return;  // moved only: nothing to repaint
-    bool redrawAll = wasMinimized || (w.clientWidth != oldWidth && (w.classStyle & CS_HREDRAW)) ||
-                     (w.clientHeight != oldHeight && (w.classStyle & CS_VREDRAW));
-    if (redrawAll) {
-        invalidateClient(w, nullptr, true);
-    } else {
-        RECT right{oldWidth, 0, w.clientWidth, w.clientHeight};
-        RECT below{0, oldHeight, w.clientWidth, w.clientHeight};
-        invalidateClient(w, &right, true);
-        invalidateClient(w, &below, true);
-    }
+    invalidateAfterResize(w, oldWidth, oldHeight, wasMinimized);
     WPARAM kind = g.state == qv::SizeState::Maximized ? SIZE_MAXIMIZED : SIZE_RESTORED;
     sendMessage(toHwnd(w.number), WM_SIZE, kind, MAKELPARAM(w.clientWidth, w.clientHeight));
 }

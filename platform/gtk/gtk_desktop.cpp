@@ -45,6 +45,12 @@ const PangoFontDescription* pageFont() {
     return font;
 }
 
+// The page font's metrics, measured once: the font never changes while the program runs.
+const TEXTMETRICA& pageMetrics() {
+    static const TEXTMETRICA metrics = metricsOf(pageFont());
+    return metrics;
+}
+
 // The font GTK's own widgets use, which the dialog boxes' controls are drawn in.
 PangoFontDescription* interfaceFont() {
     gchar* name = nullptr;
@@ -468,7 +474,7 @@ void GtkDesktop::windowDestroyed(HWND window) {
 
 // A window of ours paints its page in the page font; a dialog's controls use GTK's own.
 TEXTMETRICA GtkDesktop::textMetrics(HWND window) {
-    if (find(window) != nullptr) return metricsOf(pageFont());
+    if (find(window) != nullptr) return pageMetrics();
     PangoFontDescription* font = interfaceFont();
     TEXTMETRICA tm = metricsOf(font);
     pango_font_description_free(font);
@@ -505,7 +511,7 @@ void GtkDesktop::paintEnded(HWND window) {
 void GtkDesktop::publishLines(TopWindow& top) {
     PangoLayout* layout = gtk_widget_create_pango_layout(top.page, nullptr);
     pango_layout_set_font_description(layout, pageFont());
-    LONG lineHeight = metricsOf(pageFont()).tmHeight;
+    LONG lineHeight = pageMetrics().tmHeight;
     std::vector<QvPageLine> lines;
     for (const PaintLayer& layer : top.layers) {
         for (const DrawnText& text : layer.texts) {
