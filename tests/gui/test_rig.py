@@ -27,9 +27,7 @@ class MinimalWindowTest(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.rig = Rig(out_dir=os.path.join(CONFIG.out, "screenshots"))
-        cls.rig.__enter__()
-        cls.addClassCleanup(cls.rig.close)
+        cls.rig = cls.enterClassContext(Rig(out_dir=os.path.join(CONFIG.out, "screenshots")))
 
     def start(self):
         program = self.rig.launch([CONFIG.window])

@@ -46,9 +46,7 @@ class ProgramCase(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.rig = Rig(out_dir=os.path.join(CONFIG.out, "screenshots"))
-        cls.rig.__enter__()
-        cls.addClassCleanup(cls.rig.close)
+        cls.rig = cls.enterClassContext(Rig(out_dir=os.path.join(CONFIG.out, "screenshots")))
         cls.reference = Reference(CONFIG.headless, CONFIG.report)
 
     def setUp(self):
