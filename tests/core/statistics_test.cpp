@@ -3,6 +3,7 @@
 #include "core/statistics.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -304,6 +305,31 @@ TEST(Statistics, SaveClipListTakesAFileThatEndsJustBelowCapacity) {
     EXPECT_EQ(29999, state->totalElements);
     EXPECT_EQ(2.0f, state->saveClipList[29998]);
     EXPECT_EQ(1.0f, state->saveClipList[28999]);
+}
+
+// Every result of the record is drawn anew by each load, whichever kinds the file holds:
+// a result left out of the recomputation would keep the previous load's value.
+TEST(Statistics, EveryResultIsRecomputedByEachLoad) {
+    const FileShapes files[] = {
+        {{2.0f, 4.0f}, {{3.0f, 1.0f}, {5.0f, 4.0f}}, {{1.0f, 2.0f}, {6.0f, 3.0f}}},
+        {{}, {}, {}},
+    };
+    for (const FileShapes& file : files) {
+        SCOPED_TRACE(file.circles.size());
+        auto state = makeFreshState();
+        constexpr std::size_t first = offsetof(AnalysisState, meanDiameter);
+        constexpr std::size_t end = offsetof(AnalysisState, sdLongShort) + sizeof(double);
+        auto* bytes = reinterpret_cast<unsigned char*>(state.get());
+        std::memset(bytes + first, 0x5a, end - first);
+        accumulate(*state, file);
+        for (std::size_t at = first; at < end; at += sizeof(double)) {
+            double result = 0.0;
+            std::memcpy(&result, bytes + at, sizeof result);
+            double untouched = 0.0;
+            std::memset(&untouched, 0x5a, sizeof untouched);
+            EXPECT_NE(bitsOf(untouched), bitsOf(result)) << "result at byte " << at;
+        }
+    }
 }
 
 }  // namespace
