@@ -38,9 +38,18 @@ double standardDeviation(double sum, double sumSquares, int32_t n) {
     return std::sqrt(spread / static_cast<double>(n - 1));
 }
 
+// A measure's mean and SD, from its sums and its group's total since the reset.
+void drawMeanAndSd(AnalysisState& s, const AccumulatedMeasure& measure) {
+    const int32_t n = s.*shapeGroupFields(measure.group).total;
+    s.*measure.mean.value = mean(s.*measure.sum, n);
+    s.*measure.sd.value = standardDeviation(s.*measure.sum, s.*measure.sumSquares, n);
+}
+
 // The running sums of one measure grow by the terms of the current file's shapes of its
-// group, in file order; then its mean and SD are drawn from the sums since the reset.
-// Instantiated per measure, so that each term is a known call the compiler can inline.
+// group, in file order; then its mean and SD are drawn anew, except the circularized
+// values', which come after the extremes and the clipboard list, so that a repaint
+// under the list's note shows them as before the load. Instantiated per measure, so
+// that each term is a known call the compiler can inline.
 template <std::size_t M>
 void accumulateMeasure(AnalysisState& s) {
     constexpr AccumulatedMeasure measure = ACCUMULATED_MEASURES[M];
@@ -55,9 +64,7 @@ void accumulateMeasure(AnalysisState& s) {
             s.*measure.sumFourthPowers += ((d * d) * d) * d;
         }
     }
-    const int32_t n = s.*group.total;
-    s.*measure.mean.value = mean(s.*measure.sum, n);
-    s.*measure.sd.value = standardDeviation(s.*measure.sum, s.*measure.sumSquares, n);
+    if constexpr (measure.group != ShapeGroup::circularized) drawMeanAndSd(s, measure);
 }
 
 template <std::size_t... M>
@@ -89,9 +96,8 @@ void appendToSaveClipList(AnalysisState& s, int32_t count, MessageOwner owner) {
     for (int32_t i = 0; i < count; ++i) s.saveClipList[first + i] = s.fileCircularized[i];
 }
 
-// The results of the circularized values beyond their mean and SD, which the measure's
-// own accumulation has already drawn.
-void computeCircularizedSpread(AnalysisState& s) {
+void computeCircularizedResults(AnalysisState& s) {
+    drawMeanAndSd(s, accumulatedMeasure(Measure::diameter));
     const int32_t n = s.totalElements;
     const double count = n;
     s.seDiameter = s.sdDiameter / std::sqrt(count);
@@ -112,7 +118,7 @@ void accumulateStatistics(AnalysisState& state, MessageOwner owner) {
     const int32_t elements = withinCapacity(state.fileElements, MAX_SHAPES_PER_FILE);
     updateExtremes(state, elements);
     appendToSaveClipList(state, elements, owner);
-    computeCircularizedSpread(state);
+    computeCircularizedResults(state);
 }
 
 // What one shape adds to each measure.

@@ -332,4 +332,43 @@ TEST(Statistics, EveryResultIsRecomputedByEachLoad) {
     }
 }
 
+// What a repaint under the clipboard note shows: the results as they stand while it is up.
+struct ResultsUnderTheNote {
+    const AnalysisState* state;
+    double meanCircle;
+    double meanDiameter;
+    double sdDiameter;
+    double seFourthDiameter;
+};
+
+void keepResultsUnderTheNote(MessageOwner owner, const char*, const char*, MessageIcon) {
+    auto* seen = static_cast<ResultsUnderTheNote*>(owner);
+    seen->meanCircle = seen->state->meanCircle;
+    seen->meanDiameter = seen->state->meanDiameter;
+    seen->sdDiameter = seen->state->sdDiameter;
+    seen->seFourthDiameter = seen->state->seFourthDiameter;
+}
+
+// The shapes' own results are drawn before the clipboard list, the circularized values'
+// after it: under the note the page shows the new circle results beside the circularized
+// results of before the load.
+TEST(Statistics, CircularizedResultsFollowTheClipboardNote) {
+    auto state = makeFreshState();
+    FileShapes file;
+    for (int i = 0; i < 1000; ++i) file.circles.push_back(static_cast<float>(1 + i % 7));
+    for (int loads = 0; loads < 29; ++loads) accumulate(*state, file);
+    const auto before = std::make_unique<AnalysisState>(*state);
+    for (float& value : file.circles) value *= 3.0f;
+    ResultsUnderTheNote seen{state.get(), 0.0, 0.0, 0.0, 0.0};
+    setShowMessage(keepResultsUnderTheNote);
+    accumulate(*state, file, &seen);
+    setShowMessage(nullptr);
+    EXPECT_EQ(bitsOf(state->meanCircle), bitsOf(seen.meanCircle));
+    EXPECT_NE(bitsOf(before->meanCircle), bitsOf(seen.meanCircle));
+    EXPECT_EQ(bitsOf(before->meanDiameter), bitsOf(seen.meanDiameter));
+    EXPECT_EQ(bitsOf(before->sdDiameter), bitsOf(seen.sdDiameter));
+    EXPECT_EQ(bitsOf(before->seFourthDiameter), bitsOf(seen.seFourthDiameter));
+    EXPECT_NE(bitsOf(before->meanDiameter), bitsOf(state->meanDiameter));
+}
+
 }  // namespace
