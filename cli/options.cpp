@@ -117,8 +117,9 @@ CommandLine walkCommandLine(std::span<const OptionName> programNames, int argc, 
     const GetoptTable table = getoptTable(programNames);
     const std::size_t helpIndex = programNames.size();
     CommandLine line;
+    // getopt_long keeps its place in globals: one walk at a time, each from the start.
     opterr = 0;
-    optind = 0;  // a fresh walk, however many came before
+    optind = 0;
     while (line.error.empty()) {
         const int code = getopt_long(argc, argv, table.shortOptions.c_str(), table.longOptions.data(), nullptr);
         if (code == -1) break;

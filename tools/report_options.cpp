@@ -132,15 +132,17 @@ std::string applyArea(ReportRequest& request, const char* value) {
 }
 
 std::string applyViscosity(ReportRequest& request, const char* value) {
-    request.hydraulics = true;
-    return settingProblem(parseSetting(value, 1.0, request.hydraulicSettings.viscosity), value,
-                          " is not a viscosity: a number of Pa s above 0 (water at 20 C: 1.002e-3)", "a viscosity (in Pa s)");
+    const NumberProblem problem = parseSetting(value, 1.0, request.hydraulicSettings.viscosity);
+    if (problem == NumberProblem::none) request.hydraulics = true;
+    return settingProblem(problem, value, " is not a viscosity: a number of Pa s above 0 (water at 20 C: 1.002e-3)",
+                          "a viscosity (in Pa s)");
 }
 
 std::string applyDensity(ReportRequest& request, const char* value) {
-    request.hydraulics = true;
-    return settingProblem(parseSetting(value, 1.0, request.hydraulicSettings.density), value,
-                          " is not a density: a number of kg m-3 above 0 (water at 20 C: 998.2)", "a density (in kg m-3)");
+    const NumberProblem problem = parseSetting(value, 1.0, request.hydraulicSettings.density);
+    if (problem == NumberProblem::none) request.hydraulics = true;
+    return settingProblem(problem, value, " is not a density: a number of kg m-3 above 0 (water at 20 C: 998.2)",
+                          "a density (in kg m-3)");
 }
 
 // Why the figure could not be written to path, found before anything is loaded or
