@@ -322,6 +322,10 @@ void HeadlessDesktop::performAt(const Line& line, bool echo, bool meanwhile) {
 }
 
 void HeadlessDesktop::waitForInput() {
+    if (boxUp_) {
+        performMeanwhile();
+        return;
+    }
     reportFiles();
     Line line;
     try {
@@ -346,14 +350,21 @@ void HeadlessDesktop::reportFiles() {
 
 // While a box is up, the person does what "meanwhile" asked, and the window settles.
 void HeadlessDesktop::settle() {
-    pumpPendingMessages();
-    while (!meanwhile_.empty()) {
-        Line line = meanwhile_.front();
-        meanwhile_.pop_front();
-        write("meanwhile: " + line.text);
-        performAt(line, false, true);
-        pumpPendingMessages();
+    boxUp_ = true;
+    try {
+        waitModally([this] { return meanwhile_.empty(); });
+    } catch (...) {
+        boxUp_ = false;
+        throw;
     }
+    boxUp_ = false;
+}
+
+void HeadlessDesktop::performMeanwhile() {
+    Line line = meanwhile_.front();
+    meanwhile_.pop_front();
+    write("meanwhile: " + line.text);
+    performAt(line, false, true);
 }
 
 ModalReply HeadlessDesktop::takeAnswer() {
@@ -381,7 +392,7 @@ int HeadlessDesktop::finish(int exitCode, const std::string& why) {
     return exitCode;
 }
 
-// ---------------------------------------------------------------- Backend
+// ---------------------------------------------------------------- Backend and Recorder
 
 void HeadlessDesktop::windowCreated(const WindowFacts& w) {
     write("window " + windowName(w.hwnd) + " created class " + inQuotes(w.className) + " title " + inQuotes(w.title) +
@@ -410,7 +421,8 @@ void HeadlessDesktop::textDrawn(HWND, int x, int y, std::string_view text) {
     write("  " + std::to_string(x) + " " + std::to_string(y) + " " + inQuotes(text));
 }
 
-void HeadlessDesktop::paintEnded(HWND) {}
+// Nothing to show: the transcript has the paint as the program did it.
+void HeadlessDesktop::painted(HWND, const RECT&) {}
 
 ModalReply HeadlessDesktop::runMessageBox(const MessageBoxFacts& box) {
     write("messagebox owner " + windowName(box.owner) + " caption " +
