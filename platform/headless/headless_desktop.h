@@ -78,6 +78,7 @@
 
 #include "platform/backend.h"
 #include "platform/common/desktop.h"
+#include "platform/common/file_watch.h"
 #include "platform/recorder.h"
 
 namespace qv::headless {
@@ -92,26 +93,6 @@ struct ScriptError : std::runtime_error {
 struct DesktopStop : std::runtime_error {
     DesktopStop(int exitCode, const std::string& why) : std::runtime_error(why), code(exitCode) {}
     int code;
-};
-
-// Files that appear, change or vanish in the watched folders, reported with their content.
-class FileWatch {
-public:
-    void watch(const std::string& folder);
-    // Lines for every change since the last call.
-    std::vector<std::string> changes();
-
-private:
-    struct Seen {
-        long long modified;  // nanoseconds
-        long long changed;
-        long long size;
-        unsigned long long inode;
-        bool operator==(const Seen&) const = default;
-    };
-    using Snapshot = std::map<std::string, Seen>;
-    static Snapshot scan(const std::string& folder);
-    std::map<std::string, Snapshot> folders_;
 };
 
 // Text metrics of the desktop's one font, in pixels: 8 x 16 cells unless asked otherwise.
