@@ -214,6 +214,7 @@ struct Handlers {
     static gboolean onKeyPress(GtkWidget*, GdkEventKey* event, gpointer data) {
         KeyModifiers keys{(event->state & GDK_SHIFT_MASK) != 0, (event->state & GDK_CONTROL_MASK) != 0,
                           (event->state & GDK_MOD1_MASK) != 0};
+        if (!keys.alt) return FALSE;  // spares the copy below for every other key
         std::shared_ptr<GdkEvent> key(gdk_event_copy(reinterpret_cast<GdkEvent*>(event)), gdk_event_free);
         return offerAltKey(topOf(data).hwnd, event->keyval == GDK_KEY_F4 ? VK_F4 : 0,
                            gdk_keyval_to_unicode(event->keyval), keys, [key] { gtk_main_do_event(key.get()); });
