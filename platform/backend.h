@@ -13,12 +13,12 @@
 //
 // Painting. Common decides when a window paints (its update region, WM_PAINT, BeginPaint)
 // and keeps what the program drew as the window's display list: each paint, clipped to its
-// update rectangle, over what earlier paints left; an erasing paint of the whole client
-// area replaces the list. After each paint common calls painted() with the rectangle that
-// changed; the backend redraws that part by replaying displayList(window) (desktop.h) in
-// its toolkit's draw callback, so an uncovered part of the window shows what the program
-// last painted there, as a composited Windows desktop shows a window's redirected surface
-// without a new WM_PAINT.
+// update rectangle, over what earlier paints left; an erasing paint drops the earlier
+// paints inside its rectangle, and one of the whole client area replaces the list. After
+// each paint common calls painted() with the rectangle that changed; the backend redraws
+// that part by replaying displayList(window) (desktop.h) in its toolkit's draw callback,
+// so an uncovered part of the window shows what the program last painted there, as a
+// composited Windows desktop shows a window's redirected surface without a new WM_PAINT.
 //
 // Modal boxes. runMessageBox, awaitDialogAnswer and runOpenDialog return the person's
 // answer. While they wait they call qv::waitModally (desktop.h): it dispatches every
