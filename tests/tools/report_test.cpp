@@ -19,7 +19,7 @@
 #include "core/message.h"
 #include "quorvalen_version.h"
 #include "tests/core/core_test_support.h"
-#include "tools/tests/tool_test_support.h"
+#include "tests/tools/tool_test_support.h"
 
 namespace {
 
