@@ -18,7 +18,7 @@
 #include "core/analysis_state.h"
 #include "core/message.h"
 #include "quorvalen_version.h"
-#include "tests/core/core_test_support.h"
+#include "tests/support/test_support.h"
 #include "tests/tools/tool_test_support.h"
 
 namespace {

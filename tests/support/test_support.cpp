@@ -1,5 +1,5 @@
 // Shared pieces of the analysis core tests.
-#include "tests/core/core_test_support.h"
+#include "tests/support/test_support.h"
 
 #include <cstddef>
 #include <cstdio>
