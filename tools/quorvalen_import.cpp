@@ -17,21 +17,22 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/options.h"
 #include "core/analysis_state.h"
 #include "core/file_refusal.h"
 #include "core/regular_file.h"
-#include "quorvalen_version.h"
-#include "tools/command_line.h"
 #include "tools/results_table.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
+using cli::quotedProblem;
+
 constexpr int EXIT_IMPORTED = 0;
 constexpr int EXIT_NOT_IMPORTED = 1;
-constexpr int EXIT_USAGE = 2;
 
+constexpr char IMPORT_PROGRAM[] = "quorvalen-import";
 constexpr const char PROGRAM_PREFIX[] = "quorvalen-import: ";
 
 const char USAGE[] =
@@ -39,21 +40,9 @@ const char USAGE[] =
     "Turns a Results table saved by ImageJ or Fiji (Analyze Particles with \"Fit ellipse\"\n"
     "ticked in Set Measurements; CSV or tab-separated, with a header row) into measurement\n"
     "data files of ellipses: each particle's Major and Minor axis, as the table writes them.\n"
-    "\n"
-    "  --unit UNIT       the table's unit of length: um (or \xC2\xB5m, micron), nm, mm or m, in\n"
-    "                    any case (what the image was calibrated in): the files' scale\n"
-    "                    factor makes metres of it; px for an uncalibrated table, with\n"
-    "  --pixel-size SIZE the size of one pixel and its unit, such as 0.5um or 250nm\n"
-    "  --name NAME       the set name on the files' first line, and their name (NAME.dat);\n"
-    "                    by default the table's file name without its extension. The\n"
-    "                    reader keeps the first 63 characters of a set name\n"
-    "  --output DIR      the folder the files go to (by default the current one)\n"
-    "  --force           replace files of those names; without it nothing is replaced\n"
-    "  --skip-invalid    leave out the rows whose Major or Minor axis is missing, not a\n"
-    "                    number, zero or negative (and say which) instead of refusing\n"
-    "  -h, --help        show this text\n"
-    "  --version         show the version\n"
-    "  --                end of options; the next argument is the table\n"
+    "\n";
+
+const char USAGE_END[] =
     "\n"
     "A table of up to 1000 particles becomes NAME.dat; a larger one NAME-01.dat, NAME-02.dat\n"
     "... of 1000 ellipses each (the last one the rest), numbered with as many digits as\n"
@@ -113,7 +102,7 @@ const LengthUnit* findUnit(std::string_view name) {
     return nullptr;
 }
 
-std::string applyUnit(ImportRequest& request, std::string_view value) {
+std::string applyUnit(ImportRequest& request, const char* value) {
     request.pixels = sameIgnoringCase(value, PIXEL_UNIT);
     request.scaleFactor.clear();
     if (request.pixels) return {};
@@ -152,9 +141,9 @@ std::string pixelScaleFactor(std::string_view size, std::string& scaleFactor) {
     return quotedProblem("the pixel size ", size, " is not a size with its unit, such as 0.5um or 250nm");
 }
 
-std::string applyPixelSize(ImportRequest& request, std::string_view value) {
+std::string applyPixelSize(ImportRequest& request, const char* value) {
     request.pixelSize = value;
-    return value.empty() ? "the pixel size is empty" : std::string();
+    return request.pixelSize.empty() ? "the pixel size is empty" : std::string();
 }
 
 // The name stands on the files' first line and in their file names.
@@ -167,12 +156,12 @@ std::string nameProblem(std::string_view name) {
     return {};
 }
 
-std::string applyName(ImportRequest& request, std::string_view value) {
+std::string applyName(ImportRequest& request, const char* value) {
     request.name = value;
     return nameProblem(value);
 }
 
-std::string applyOutput(ImportRequest& request, std::string_view value) {
+std::string applyOutput(ImportRequest& request, const char* value) {
     request.output = value;
     std::error_code error;
     if (request.output.empty() || !fs::is_directory(request.output, error)) return quotedProblem("there is no folder ", value, "");
@@ -180,35 +169,37 @@ std::string applyOutput(ImportRequest& request, std::string_view value) {
     return {};
 }
 
-std::string applyForce(ImportRequest& request, std::string_view) {
+std::string applyForce(ImportRequest& request, const char*) {
     request.force = true;
     return {};
 }
 
-std::string applySkipInvalid(ImportRequest& request, std::string_view) {
+std::string applySkipInvalid(ImportRequest& request, const char*) {
     request.skipInvalid = true;
     return {};
 }
 
-constexpr SettingOption<ImportRequest> IMPORT_OPTIONS[] = {
-    {"--unit", "UNIT", applyUnit},
-    {"--pixel-size", "SIZE", applyPixelSize},
-    {"--name", "NAME", applyName},
-    {"--output", "DIR", applyOutput},
-    {"--force", nullptr, applyForce},
-    {"--skip-invalid", nullptr, applySkipInvalid},
-};
+using cli::Value;
 
-// Takes one option (and its argument); returns the number of arguments used.
-int takeOption(ImportRequest& request, int argc, char** argv, int i) {
-    const OptionArgument arg = splitOptionArgument(argv[i]);
-    if (takeHelpOrVersion(arg, request.help, request.version)) return 1;
-    if (const auto* option = findSettingOption(IMPORT_OPTIONS, arg.name)) {
-        return takeSettingOption(request, *option, arg, argc, argv, i, request.error);
-    }
-    request.error = quotedProblem("unknown option ", argv[i], "");
-    return 1;
-}
+constexpr cli::Option<ImportRequest> IMPORT_OPTIONS[] = {
+    {{'\0', "unit", Value::required, "UNIT"}, applyUnit,
+     {"--unit UNIT", "the table's unit of length: um (or \xC2\xB5m, micron), nm, mm or m, in\n"
+                     "any case (what the image was calibrated in): the files' scale\n"
+                     "factor makes metres of it; px for an uncalibrated table, with"}},
+    {{'\0', "pixel-size", Value::required, "SIZE"}, applyPixelSize,
+     {"--pixel-size SIZE", "the size of one pixel and its unit, such as 0.5um or 250nm"}},
+    {{'\0', "name", Value::required, "NAME"}, applyName,
+     {"--name NAME", "the set name on the files' first line, and their name (NAME.dat);\n"
+                     "by default the table's file name without its extension. The\n"
+                     "reader keeps the first 63 characters of a set name"}},
+    {{'\0', "output", Value::required, "DIR"}, applyOutput,
+     {"--output DIR", "the folder the files go to (by default the current one)"}},
+    {{'\0', "force", Value::none, nullptr}, applyForce,
+     {"--force", "replace files of those names; without it nothing is replaced"}},
+    {{'\0', "skip-invalid", Value::none, nullptr}, applySkipInvalid,
+     {"--skip-invalid", "leave out the rows whose Major or Minor axis is missing, not a\n"
+                        "number, zero or negative (and say which) instead of refusing"}},
+};
 
 // What the command line lacks once every argument is taken.
 std::string missingProblem(const ImportRequest& request) {
@@ -227,9 +218,11 @@ std::string missingProblem(const ImportRequest& request) {
 
 ImportRequest parseCommandLine(int argc, char** argv) {
     ImportRequest request;
-    walkArguments(
-        argc, argv, [&](int i) { return takeOption(request, argc, argv, i); },
-        [&](const char* table) { request.tables.push_back(table); }, [&] { return !request.error.empty(); });
+    const cli::CommandLine line = cli::parseCommandLine(IMPORT_OPTIONS, request, argc, argv);
+    request.help = line.help;
+    request.version = line.version;
+    request.tables.assign(line.operands.begin(), line.operands.end());
+    request.error = line.error;
     if (!request.error.empty() || request.help || request.version) return request;
     request.error = missingProblem(request);
     if (request.error.empty() && request.pixels) pixelScaleFactor(request.pixelSize, request.scaleFactor);
@@ -507,16 +500,15 @@ int runImport(const ImportRequest& request) {
 
 int main(int argc, char** argv) {
     const ImportRequest request = parseCommandLine(argc, argv);
-    if (!request.error.empty()) {
-        std::fprintf(stderr, "%s%s (try 'quorvalen-import --help')\n", PROGRAM_PREFIX, request.error.c_str());
-        return EXIT_USAGE;
-    }
+    if (!request.error.empty()) return cli::reportUsageError(IMPORT_PROGRAM, request.error);
     if (request.help) {
         std::fputs(USAGE, stdout);
+        cli::printOptionHelp(stdout, IMPORT_OPTIONS, "the next argument is the table");
+        std::fputs(USAGE_END, stdout);
         return EXIT_IMPORTED;
     }
     if (request.version) {
-        std::printf("quorvalen-import (Quorvalen) %s\n", QUORVALEN_VERSION);
+        cli::printVersion(IMPORT_PROGRAM);
         return EXIT_IMPORTED;
     }
     return runImport(request);

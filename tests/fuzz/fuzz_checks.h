@@ -47,6 +47,11 @@ Finding checkOpenSelection(const uint8_t* data, std::size_t size);
 // largest count, then the text.
 Finding checkDataScanner(const uint8_t* data, std::size_t size);
 
+// quorvalen-report's option values: a byte chooses --area, --classes=, --viscosity,
+// --density, -j or --layout (or, from 0x80, the rest is any one argument), the rest up to a
+// NUL is the value, written in every spelling the option takes.
+Finding checkReportOptions(const uint8_t* data, std::size_t size);
+
 // The Results table reader of quorvalen-import: a first byte of flags (bit 0: skip invalid
 // rows), then the table. What it gives loads in the data file reader as the same
 // ellipses, and CR LF line ends, a byte order mark or blank lines at the end change
@@ -76,6 +81,7 @@ inline constexpr FuzzTarget FUZZ_TARGETS[] = {
     {"results_view", checkResultsView},
     {"open_selection", checkOpenSelection},
     {"data_scanner", checkDataScanner},
+    {"report_options", checkReportOptions},
     {"import_table", checkImportTable},
     {"command_line", checkCommandLine},
     {"action_script", checkActionScript},
