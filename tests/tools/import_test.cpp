@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "quorvalen_version.h"
-#include "tools/tests/tool_test_support.h"
+#include "tests/tools/tool_test_support.h"
 
 namespace {
 
@@ -208,7 +208,7 @@ TEST_F(ImportTest, BadTablesStopWithTheirLineAndWriteNothing) {
 // file transfers they pass through: each imports to exactly these ellipses with exactly
 // these words on standard error, or is refused with them and nothing written.
 TEST_F(ImportTest, RealShapedTablesImportOrSayWhy) {
-    const fs::path tables = fs::path(QUORVALEN_SOURCE_DIR) / "tools" / "tests" / "tables";
+    const fs::path tables = fs::path(QUORVALEN_SOURCE_DIR) / "tests" / "tools" / "tables";
     const std::string analyzed = readWhole(tables / "analyze-particles.csv");
     const std::string summarized = readWhole(tables / "summarized-with-labels.xls");
     const std::string analyzedPairs = "24.517 21.412\n43.903 34.904\n11.473 9.668\n31.688 26.488\n";
