@@ -21,6 +21,7 @@
 #include "core/file_refusal.h"
 #include "core/message.h"
 #include "figure/class_figure.h"
+#include "files/safe_write.h"
 #include "hydraulics/area.h"
 #include "hydraulics/hydraulic_sums.h"
 #include "quorvalen_version.h"
@@ -266,6 +267,10 @@ std::string plotProblem(std::string_view path, FigureFormat& format) {
     const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
     std::error_code error;
     if (fs::is_directory(file, error)) return quotedProblem("cannot write the figure: ", path, " is a folder");
+    // A FIFO would hold the report until someone reads it; a device is no figure.
+    if (targetProblem(file.string(), WriteMode::replace) == TargetProblem::notRegularFile) {
+        return quotedProblem("cannot write the figure: ", path, " is not a regular file (a pipe or a device)");
+    }
     if (!fs::is_directory(folder, error)) return quotedProblem("cannot write the figure: there is no folder ", folder.string(), "");
     if (access(folder.c_str(), W_OK | X_OK) != 0) {
         return quotedProblem("cannot write the figure: no permission to write in the folder ", folder.string(), "");
@@ -537,8 +542,8 @@ int printReport(const ReportRequest& request, MessageLog& log, LoadSummary& summ
     return EXIT_LOADED;
 }
 
-// The class figure of everything loaded. A figure that could not be finished is removed,
-// so that no half-written file is taken for a result.
+// The class figure of everything loaded. It replaces a file of that name whole or not at
+// all: a figure that could not be finished leaves the earlier one as it was.
 int writePlot(const ReportRequest& request, const LoadSummary& summary) {
     const HydraulicSummary hydraulic = hydraulicSummary(request);
     const ClassFigure figure = classFigure(hydraulicSums.classes, figureTitle(summary.files), hydraulic.hydraulicDiameter);
@@ -550,7 +555,6 @@ int writePlot(const ReportRequest& request, const LoadSummary& summary) {
     }
     const std::string problem = writeClassFigure(request.plotPath, request.plotFormat, figure);
     if (problem.empty()) return EXIT_LOADED;
-    std::remove(request.plotPath.c_str());
     std::fprintf(stderr, "%scannot write the figure %s: %s\n", PROGRAM_PREFIX, request.plotPath.c_str(), problem.c_str());
     return EXIT_LOAD_FAILED;
 }
