@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -415,11 +416,18 @@ TEST_F(HydraulicsReportTest, AFigureThatCannotBeWrittenLeavesTheOldOne) {
         {"rename:1:EIO", "quorvalen-report: cannot write the figure " + figure + ": Input/output error\n"},
         {"write:1:kill", ""},
     };
+    // The folder's files but the run's own standard output and error.
+    const auto listing = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+        std::erase_if(names, [](const std::string& name) { return name == "stdout" || name == "stderr"; });
+        std::sort(names.begin(), names.end());
+        return names;
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
         writeFile("classes.svg", "the old figure");
-        std::vector<std::string> before;
-        for (const auto& entry : fs::directory_iterator(dir)) before.push_back(entry.path().filename().string());
+        const std::vector<std::string> before = listing();
         setenv("QUORVALEN_FAULT", c.fault, 1);
         setenv("LD_PRELOAD", QUORVALEN_FAULT_SHIM, 1);
         setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
@@ -433,9 +441,7 @@ TEST_F(HydraulicsReportTest, AFigureThatCannotBeWrittenLeavesTheOldOne) {
             EXPECT_EQ(r.err, c.err);
         }
         EXPECT_EQ(readWhole(figure), "the old figure");
-        std::vector<std::string> after;
-        for (const auto& entry : fs::directory_iterator(dir)) after.push_back(entry.path().filename().string());
-        EXPECT_EQ(after, before);
+        EXPECT_EQ(listing(), before);
     }
 }
 

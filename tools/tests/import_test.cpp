@@ -281,6 +281,28 @@ TEST_F(ImportTest, AForcedImportThatFailsLeavesTheEarlierImportWhole) {
     EXPECT_NE(folderContents(dir / "out"), before);
 }
 
+// The same on a disk that really fills up: a small tmpfs, mounted in a namespace of the
+// test's own where the system allows it, that holds one import of 100 parts but not two.
+TEST_F(ImportTest, AForcedImportOnAFullDiskLeavesTheEarlierImportWhole) {
+    if (std::system("unshare -rm true >/dev/null 2>&1") != 0) GTEST_SKIP() << "no mount namespace for a small tmpfs here";
+    fs::create_directory(dir / "disk");
+    const std::string first = writeFile("old.txt", resultsTable(manyParticles(100000)));
+    std::vector<Particle> changed = manyParticles(100000);
+    for (Particle& p : changed) p.major = "123.25";
+    const std::string second = writeFile("new.txt", resultsTable(changed));
+    const std::string import = shellQuoted(QUORVALEN_IMPORT_PATH) + " --unit=um --name Big --output=" + shellQuoted((dir / "disk").string());
+    const std::string script =
+        "mount -t tmpfs -o size=1800k none " + shellQuoted((dir / "disk").string()) + " && cd " + shellQuoted((dir / "disk").string()) +
+        " && " + import + " " + shellQuoted(first) + " >/dev/null && md5sum * >../before.txt && " + import + " --force " +
+        shellQuoted(second) + " >/dev/null 2>../err.txt; echo $? >../status.txt; md5sum * >../after.txt; ls -A >../names.txt";
+    ASSERT_EQ(std::system(("unshare -rm sh -c " + shellQuoted(script)).c_str()), 0);
+    EXPECT_EQ(readWhole(dir / "status.txt"), "1\n");
+    EXPECT_NE(readWhole(dir / "err.txt").find(": No space left on device\n"), std::string::npos) << readWhole(dir / "err.txt");
+    EXPECT_EQ(splitLines(readWhole(dir / "before.txt")).size(), 100u);
+    EXPECT_EQ(readWhole(dir / "after.txt"), readWhole(dir / "before.txt"));
+    EXPECT_EQ(splitLines(readWhole(dir / "names.txt")).size(), 100u) << "a temporary file was left";
+}
+
 // Without --force no file is replaced, not even one that another program creates after
 // the check; a pipe or a folder of a part's name is refused as a usage error.
 TEST_F(ImportTest, NeverWritesOverAnotherProgramsFileNorIntoAPipe) {
