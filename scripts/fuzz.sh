@@ -4,6 +4,7 @@
 # and runs each one for a bounded time, seeded from tests/fuzz/corpus/<target>.
 #
 #   scripts/fuzz.sh [SECONDS]     SECONDS per target, 60 when not given
+#   QUORVALEN_FUZZ_TARGETS="a b"  only these targets (all of them when unset)
 #
 # Prints the executions and the rate of each target. An input that breaks a rule is kept
 # under build-fuzz/fuzz-findings/; copy it to tests/fuzz/regressions/<target>/ and the
