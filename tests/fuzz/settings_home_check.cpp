@@ -19,9 +19,15 @@ namespace {
 namespace fs = std::filesystem;
 
 // The root every absolute path of the input is moved under: one per process, emptied
-// after each input.
+// after each input. In memory where there is such a folder: every save flushes its file
+// and folder to the disk, which on a real disk would cost more than all the rest.
 const fs::path& scratchRoot() {
-    static const fs::path root = fs::temp_directory_path() / ("qv-fuzz-settings-home-" + std::to_string(getpid()));
+    static const fs::path root = [] {
+        std::error_code error;
+        const fs::path memory = "/dev/shm";
+        const fs::path base = fs::is_directory(memory, error) && access(memory.c_str(), W_OK) == 0 ? memory : fs::temp_directory_path();
+        return base / ("qv-fuzz-settings-home-" + std::to_string(getpid()));
+    }();
     return root;
 }
 
