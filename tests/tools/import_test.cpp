@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 
 #include "quorvalen_version.h"
-#include "tools/tests/tool_test_support.h"
+#include "tests/tools/tool_test_support.h"
 
 namespace {
 
