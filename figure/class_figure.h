@@ -48,5 +48,7 @@ bool figureFormatOf(std::string_view path, FigureFormat& format);
 // when it can.
 const char* figuresUnavailableReason();
 
-// Draws the figure into the file; returns an empty text, or why it could not be written.
+// Draws the figure and replaces the file with it whole: a drawing error or a failed
+// write leaves an earlier figure of that name as it was. Returns an empty text, or why
+// the figure could not be drawn or written.
 std::string writeClassFigure(const std::string& path, FigureFormat format, const ClassFigure& figure);

@@ -11,6 +11,7 @@
 #include <numbers>
 
 #include "figure/class_figure.h"
+#include "files/safe_write.h"
 
 namespace {
 
@@ -268,15 +269,24 @@ void drawFigure(cairo_t* cr, const ClassFigure& figure) {
     g_object_unref(layout);
 }
 
+// cairo hands the finished bytes over piece by piece; they are kept in memory, so that
+// the file is written whole, or not at all, once the figure is complete.
+cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
 // The surface of each format, in points; a PNG's pixels at 300 dpi.
-cairo_surface_t* createSurface(const std::string& path, FigureFormat format) {
+cairo_surface_t* createSurface(std::string& bytes, FigureFormat format) {
     switch (format) {
         case FigureFormat::svg: {
-            cairo_surface_t* surface = cairo_svg_surface_create(path.c_str(), FIGURE_WIDTH_POINTS, FIGURE_HEIGHT_POINTS);
+            cairo_surface_t* surface =
+                cairo_svg_surface_create_for_stream(appendBytes, &bytes, FIGURE_WIDTH_POINTS, FIGURE_HEIGHT_POINTS);
             cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PT);
             return surface;
         }
-        case FigureFormat::pdf: return cairo_pdf_surface_create(path.c_str(), FIGURE_WIDTH_POINTS, FIGURE_HEIGHT_POINTS);
+        case FigureFormat::pdf:
+            return cairo_pdf_surface_create_for_stream(appendBytes, &bytes, FIGURE_WIDTH_POINTS, FIGURE_HEIGHT_POINTS);
         case FigureFormat::png:
             return cairo_image_surface_create(CAIRO_FORMAT_RGB24,
                                               static_cast<int>(std::lround(FIGURE_WIDTH_POINTS * FIGURE_PNG_DPI / 72)),
@@ -285,22 +295,31 @@ cairo_surface_t* createSurface(const std::string& path, FigureFormat format) {
     return nullptr;
 }
 
-}  // namespace
-
-const char* figuresUnavailableReason() { return nullptr; }
-
-std::string writeClassFigure(const std::string& path, FigureFormat format, const ClassFigure& figure) {
-    cairo_surface_t* surface = createSurface(path, format);
+// The figure's file, drawn in memory; an empty text, or why it could not be drawn.
+std::string drawClassFigure(std::string& bytes, FigureFormat format, const ClassFigure& figure) {
+    cairo_surface_t* surface = createSurface(bytes, format);
     cairo_t* cr = cairo_create(surface);
     if (format == FigureFormat::png) cairo_scale(cr, FIGURE_PNG_DPI / 72, FIGURE_PNG_DPI / 72);
     drawFigure(cr, figure);
     cairo_status_t status = cairo_status(cr);
     cairo_destroy(cr);
     if (status == CAIRO_STATUS_SUCCESS && format == FigureFormat::png) {
-        status = cairo_surface_write_to_png(surface, path.c_str());
+        status = cairo_surface_write_to_png_stream(surface, appendBytes, &bytes);
     }
     cairo_surface_finish(surface);
     if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
     cairo_surface_destroy(surface);
     return status == CAIRO_STATUS_SUCCESS ? std::string() : std::string(cairo_status_to_string(status));
+}
+
+}  // namespace
+
+const char* figuresUnavailableReason() { return nullptr; }
+
+std::string writeClassFigure(const std::string& path, FigureFormat format, const ClassFigure& figure) {
+    std::string bytes;
+    std::string problem = drawClassFigure(bytes, format, figure);
+    if (!problem.empty()) return problem;
+    // A kill or a full disk leaves the old figure, never a truncated one.
+    return writeFailureText(writeFileWhole(path, bytes));
 }

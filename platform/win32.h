@@ -86,6 +86,18 @@ struct MSG {
 };
 using LPMSG = MSG*;
 
+// Where a window is and where it goes back to: rcNormalPosition is its rectangle when
+// neither minimised nor maximised, kept while it is either. length must be set to the
+// structure's size before the call.
+struct WINDOWPLACEMENT {
+    UINT length;
+    UINT flags;
+    UINT showCmd;  // SW_SHOWNORMAL, SW_SHOWMINIMIZED or SW_SHOWMAXIMIZED
+    POINT ptMinPosition;
+    POINT ptMaxPosition;
+    RECT rcNormalPosition;
+};
+
 // What WM_CREATE's lParam points to: the arguments given to CreateWindowExA.
 struct CREATESTRUCTA {
     LPVOID lpCreateParams;
@@ -318,6 +330,7 @@ void WINAPI PostQuitMessage(int nExitCode);
 BOOL WINAPI InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase);
 BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect);
 BOOL WINAPI GetWindowRect(HWND hWnd, LPRECT lpRect);
+BOOL WINAPI GetWindowPlacement(HWND hWnd, WINDOWPLACEMENT* lpwndpl);
 INT_PTR WINAPI DialogBoxParamA(HINSTANCE hInstance, LPCSTR lpTemplateName, HWND hWndParent,
                                DLGPROC lpDialogFunc, LPARAM dwInitParam);
 BOOL WINAPI EndDialog(HWND hDlg, INT_PTR nResult);

@@ -243,8 +243,8 @@ int printReport(const ReportRequest& request, MessageLog& log, LoadSummary& summ
     return EXIT_LOADED;
 }
 
-// The class figure of everything loaded. A figure that could not be finished is removed,
-// so that no half-written file is taken for a result.
+// The class figure of everything loaded. It replaces a file of that name whole or not at
+// all: a figure that could not be finished leaves the earlier one as it was.
 int writePlot(const ReportRequest& request, const LoadSummary& summary) {
     const HydraulicSummary hydraulic = hydraulicSummary(request);
     const ClassFigure figure = classFigure(hydraulicSums.classes, figureTitle(summary.files), hydraulic.hydraulicDiameter);
@@ -256,7 +256,6 @@ int writePlot(const ReportRequest& request, const LoadSummary& summary) {
     }
     const std::string problem = writeClassFigure(request.plotPath, request.plotFormat, figure);
     if (problem.empty()) return EXIT_LOADED;
-    std::remove(request.plotPath.c_str());
     std::fprintf(stderr, "%scannot write the figure %s: %s\n", PROGRAM_PREFIX, request.plotPath.c_str(), problem.c_str());
     return EXIT_LOAD_FAILED;
 }

@@ -508,6 +508,20 @@ class SettingsTest(ProgramCase):
         self.finish(again)
 
 
+    def test_save_settings_while_minimised_keeps_the_restored_frame(self):
+        session = self.start()
+        wid = session.window.wid
+        self.rig.move(wid, 150, 120)
+        wait_equal(lambda: self.rig.frame_geometry(wid)[:2], (150, 120), "the frame's place")
+        frame = self.rig.frame_geometry(wid)
+        self.rig.x(["xdotool", "windowminimize", "--sync", str(wid)])
+        wait_equal(lambda: "_NET_WM_STATE_HIDDEN" in self.rig.x(["xprop", "-id", str(wid), "_NET_WM_STATE"]),
+                   True, "the window minimised")
+        session.menu("File", "Save settings")
+        self.wait_settings(frame)
+        self.finish(session)
+
+
 class ExitTest(ProgramCase):
     """Every way out ends the program with exit code 0 and saves nothing."""
 

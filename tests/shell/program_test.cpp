@@ -208,6 +208,68 @@ TEST_F(Program, SaveSettingsWritesTheCurrentRectangleWhichTheNextStartRestores) 
     EXPECT_NE(second.transcript.find("rect 30 40 738 588 client 700 500"), std::string::npos) << second.transcript;
 }
 
+// A minimised window lies parked off-screen at -32000, -32000, 160 x 28: Save settings
+// then keeps the rectangle it comes back to, or the next start would open it so.
+TEST_F(Program, SaveSettingsWhileMinimisedKeepsTheRestoredRectangle) {
+    write("quorvalen.ini", "30 40 500 400\n");
+    Session first = run("size 700 500\nminimize\nmenu File/Save settings\nrestore\nmenu File/Exit\n");
+    EXPECT_EQ(first.exitCode, 0);
+    EXPECT_EQ(read("quorvalen.ini"), "30 40 708 548\n");
+    Session second = run("menu File/Exit\n");
+    EXPECT_NE(second.transcript.find("rect 30 40 738 588 client 700 500"), std::string::npos) << second.transcript;
+}
+
+struct SaveFailureCase {
+    const char* name;
+    const char* fault;  // for the stand-in of the system's file calls, or nullptr
+    bool settingsFolder;  // the settings file's name is taken by a folder
+    const char* reason;
+};
+
+// A settings file that cannot be written is said in a box that names it and the reason;
+// the old file stays as it was, and nothing is left beside it.
+TEST_F(Program, SaveSettingsThatCannotWriteSaysSoAndKeepsTheOldFile) {
+    const SaveFailureCase cases[] = {
+        {"a folder of that name", nullptr, true, "it is a folder"},
+        {"a full disk", "write:1:ENOSPC", false, "No space left on device"},
+        {"a failing flush", "fsync:1:EIO", false, "Input/output error"},
+    };
+    for (const SaveFailureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(path("quorvalen.ini"));
+        if (c.settingsFolder) fs::create_directories(path("quorvalen.ini"));
+        else write("quorvalen.ini", "30 40 500 400\n");
+        const std::string program = std::string(c.fault ? "QUORVALEN_FAULT=" + std::string(c.fault) + " LD_PRELOAD='" QUORVALEN_FAULT_SHIM "' " : "") +
+                                    "ASAN_OPTIONS=verify_asan_link_order=0 '" QUORVALEN_HEADLESS "' --command-line '" +
+                                    programCommandLine() + "'";
+        Session r = runCommand(program, dir(), "size 700 500\nmenu File/Save settings\nmenu File/Exit\n");
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(linesStartingWith(r.transcript, {"messagebox owner"}),
+                  std::vector<std::string>{"messagebox owner w1 caption (default) icon error text \"Cannot save the settings file "
+                                           "DIR/quorvalen.ini: " + std::string(c.reason) + "\""});
+        if (!c.settingsFolder) {
+            EXPECT_EQ(read("quorvalen.ini"), "30 40 500 400\n");
+        }
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir())) names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"quorvalen.ini"});
+    }
+}
+
+// Killed while the file is being written: the old settings stay, and nothing else.
+TEST_F(Program, SaveSettingsKilledWhileWritingKeepsTheOldFile) {
+    write("quorvalen.ini", "30 40 500 400\n");
+    Session r = runCommand("QUORVALEN_FAULT=write:1:kill LD_PRELOAD='" QUORVALEN_FAULT_SHIM
+                           "' ASAN_OPTIONS=verify_asan_link_order=0 '" QUORVALEN_HEADLESS "' --command-line '" +
+                               programCommandLine() + "'",
+                           dir(), "size 700 500\nmenu File/Save settings\nmenu File/Exit\n");
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_EQ(read("quorvalen.ini"), "30 40 500 400\n");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir())) names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"quorvalen.ini"});
+}
+
 struct SettingsPathCase {
     const char* name;
     const char* commandLine;  // DIR stands for the test's folder

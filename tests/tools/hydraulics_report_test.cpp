@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -369,6 +370,7 @@ TEST_F(HydraulicsReportTest, FigureFileProblemsStopBeforeAnythingIsWritten) {
     const std::string worked = workedExample();
     const std::string figure = (dir / "f.png").string();
     fs::create_directory(dir / "folder.png");
+    ASSERT_EQ(mkfifo((dir / "pipe.svg").c_str(), 0600), 0);  // would hold the report for ever
     const fs::path locked = dir / "locked";
     fs::create_directory(locked);
     fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
@@ -379,6 +381,8 @@ TEST_F(HydraulicsReportTest, FigureFileProblemsStopBeforeAnythingIsWritten) {
     } cases[] = {
         {{"--plot", (dir / "no" / "f.png").string()}, "cannot write the figure: there is no folder '" + (dir / "no").string() + "'", true},
         {{"--plot", (dir / "folder.png").string()}, "cannot write the figure: '" + (dir / "folder.png").string() + "' is a folder", true},
+        {{"--plot", (dir / "pipe.svg").string()},
+         "cannot write the figure: '" + (dir / "pipe.svg").string() + "' is not a regular file (a pipe or a device)", true},
         {{"--plot", (locked / "f.png").string()},
          "cannot write the figure: no permission to write in the folder '" + locked.string() + "'", false},
         {{"--plot", figure, "--hydraulics"}, "--hydraulics, --area, --viscosity and --density add to the page, --json or --per-file", true},
@@ -395,6 +399,50 @@ TEST_F(HydraulicsReportTest, FigureFileProblemsStopBeforeAnythingIsWritten) {
         EXPECT_FALSE(fs::exists(figure));
     }
     fs::permissions(locked, fs::perms::owner_all);
+}
+
+// A figure is replaced whole or not at all: a full disk, a failing flush or a kill while it
+// is written leave the earlier figure as it was, and nothing beside it.
+TEST_F(HydraulicsReportTest, AFigureThatCannotBeWrittenLeavesTheOldOne) {
+    SKIP_WITHOUT_FIGURES();
+    const std::string worked = workedExample();
+    const std::string figure = (dir / "classes.svg").string();
+    const struct {
+        const char* fault;
+        std::string err;  // empty: killed
+    } cases[] = {
+        {"write:1:ENOSPC", "quorvalen-report: cannot write the figure " + figure + ": No space left on device\n"},
+        {"fsync:1:EIO", "quorvalen-report: cannot write the figure " + figure + ": Input/output error\n"},
+        {"rename:1:EIO", "quorvalen-report: cannot write the figure " + figure + ": Input/output error\n"},
+        {"write:1:kill", ""},
+    };
+    // The folder's files but the run's own standard output and error.
+    const auto listing = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+        std::erase_if(names, [](const std::string& name) { return name == "stdout" || name == "stderr"; });
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        writeFile("classes.svg", "the old figure");
+        const std::vector<std::string> before = listing();
+        setenv("QUORVALEN_FAULT", c.fault, 1);
+        setenv("LD_PRELOAD", QUORVALEN_FAULT_SHIM, 1);
+        setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
+        const RunResult r = run({"--plot", figure, worked});
+        unsetenv("LD_PRELOAD");
+        unsetenv("QUORVALEN_FAULT");
+        if (c.err.empty()) {
+            EXPECT_NE(r.status, 0);
+        } else {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, c.err);
+        }
+        EXPECT_EQ(readWhole(figure), "the old figure");
+        EXPECT_EQ(listing(), before);
+    }
 }
 
 }  // namespace
