@@ -28,15 +28,6 @@ void dropClipboardText() {
     clip.text = nullptr;
 }
 
-// A failure a test asked for (test_seam.h) takes effect here, once.
-bool injectedFailure(qv::OutsideCall call, const std::string& detail) {
-    int& pending = state().failures[static_cast<std::size_t>(call)];
-    if (pending == 0) return false;
-    --pending;
-    qv::backend().outsideCallFailed(qv::OUTSIDE_CALL_NAMES[static_cast<std::size_t>(call)], detail);
-    return true;
-}
-
 // CF_TEXT ends at its first NUL; a block without one is a program fault, shown whole.
 std::string_view textOfBlock(const Block& b) {
     std::string_view bytes(reinterpret_cast<const char*>(b.bytes.data()), b.bytes.size());
@@ -72,6 +63,15 @@ Block* findBlock(HGLOBAL handle) {
     for (Block& b : blocks)
         if (b.live && !(b.flags & GMEM_MOVEABLE) && !b.bytes.empty() && b.bytes.data() == handle) return &b;
     return nullptr;
+}
+
+// A failure a test asked for (test_seam.h) takes effect here, once.
+bool injectedFailure(qv::OutsideCall call, const std::string& detail) {
+    int& pending = state().failures[static_cast<std::size_t>(call)];
+    if (pending == 0) return false;
+    --pending;
+    qv::backend().outsideCallFailed(qv::OUTSIDE_CALL_NAMES[static_cast<std::size_t>(call)], detail);
+    return true;
 }
 
 }  // namespace qv::detail

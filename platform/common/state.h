@@ -95,6 +95,7 @@ struct State {
     Clipboard clipboard;
     std::string commandLine;
     std::array<int, static_cast<std::size_t>(OutsideCall::Count)> failures{};
+    DWORD commonDialogError = 0;  // CommDlgExtendedError's answer
 };
 
 State& state();
@@ -107,6 +108,9 @@ HDC paintDc(const Window& window);
 Window* windowOfDc(HDC hdc);
 HGLOBAL toHglobal(std::size_t index);
 Block* findBlock(HGLOBAL handle);
+
+// A failure a test asked for (test_seam.h) takes effect: true once per failure asked for.
+bool injectedFailure(OutsideCall call, const std::string& detail);
 
 // The number in a MAKEINTRESOURCE pointer.
 inline WORD resourceNumber(LPCSTR name) {

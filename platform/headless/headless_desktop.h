@@ -13,7 +13,8 @@
 //                    "alt space" opens the system menu
 //   pick DIR NAME... answer for the next Open dialog: one or several files chosen in one
 //                    folder (names with spaces in double quotes; a relative DIR is taken
-//                    from the folder the dialog starts in)
+//                    from the folder the dialog starts in); "pick DIR *" chooses every
+//                    file the dialog lists there under its first filter, by name (Ctrl+A)
 //   type PATH        answer for the next Open dialog: a name typed into it
 //   cancel           answer for the next Open dialog: Cancel (also what an Open dialog
 //                    gets when no answer is queued)
@@ -28,8 +29,9 @@
 //   restore          back to the size before minimizing
 //   expose           another window stops covering ours: the whole client area is
 //                    invalidated with erasing
-//   fail NAME        the next call of GlobalAlloc, GlobalLock, OpenClipboard or
-//                    SetClipboardData fails
+//   fail NAME        the next call of GlobalAlloc, GlobalLock, OpenClipboard,
+//                    SetClipboardData or GetOpenFileNameA fails (the Open dialog cannot be
+//                    created: CommDlgExtendedError gives CDERR_DIALOGFAILURE)
 //   meanwhile ACTION performed while the next modal box, dialog or Open dialog is up, before
 //                    it is answered (the owner is disabled then: menus and keys are ignored,
 //                    but it still repaints)
@@ -168,6 +170,7 @@ private:
         enum class Kind { Cancel, Pick, Typed } kind = Kind::Cancel;
         std::string folder;              // Pick: the folder, as written
         std::vector<std::string> names;  // Pick: the names; Typed: the one path typed
+        bool everyFile = false;          // Pick: every file the dialog lists ("*")
     };
     bool readLine(Line& line);
     bool peekLine(std::size_t ahead, Line& line);
