@@ -51,11 +51,11 @@
 //     control LTEXT Static id -1 "text" at X Y size CX CY style 0x...   (ICON: icon N)
 //   dialog w2 answer esc (queued)  /  dialog w2 ended with 2
 //   opendialog owner w1 title "T" filter "Data Files" "*.dat" initial "DIR" flags 0x... nMaxFile N
-//   opendialog answer pick "DIR" "a.dat" ... | type "PATH" | cancel (queued|default)
+//   opendialog answer pick "DIR" "a.dat" ... | pick "DIR" * (N files) | type "PATH" | cancel (queued|default)
 //   opendialog returned 1 buffer "dir\0a.dat\0b.dat\0\0" nFileOffset N   (or returned 0[: why])
 //   directory changed to "DIR"                     the Open dialog moved the current folder
 //   clipboard opened by w1 / clipboard emptied / clipboard set CF_TEXT N bytes "..." / clipboard closed
-//   GlobalAlloc failed (injected): 17 bytes        and likewise for the other three
+//   GlobalAlloc failed (injected): 17 bytes        and likewise for the other four
 //   beep MB_OK
 //   file created|written "PATH" N bytes "content"  /  file removed "PATH"
 //       (the folders of the program and the current folder are watched)
