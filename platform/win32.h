@@ -308,6 +308,23 @@ using LPOPENFILENAMEA = OPENFILENAMEA*;
 #define OFN_NOCHANGEDIR 0x00000008
 #define OFN_ALLOWMULTISELECT 0x00000200
 #define OFN_EXPLORER 0x00080000
+// CommDlgExtendedError: 0 after success or Cancel; otherwise why the dialog failed.
+#define CDERR_DIALOGFAILURE 0xFFFF
+#define CDERR_STRUCTSIZE 0x0001
+#define CDERR_INITIALIZATION 0x0002
+#define CDERR_NOTEMPLATE 0x0003
+#define CDERR_NOHINSTANCE 0x0004
+#define CDERR_LOADSTRFAILURE 0x0005
+#define CDERR_FINDRESFAILURE 0x0006
+#define CDERR_LOADRESFAILURE 0x0007
+#define CDERR_LOCKRESFAILURE 0x0008
+#define CDERR_MEMALLOCFAILURE 0x0009
+#define CDERR_MEMLOCKFAILURE 0x000A
+#define CDERR_NOHOOK 0x000B
+#define CDERR_REGISTERMSGFAIL 0x000C
+#define FNERR_SUBCLASSFAILURE 0x3001
+#define FNERR_INVALIDFILENAME 0x3002
+#define FNERR_BUFFERTOOSMALL 0x3003
 
 // ---- USER ----
 int WINAPI LoadStringA(HINSTANCE hInstance, UINT uID, LPSTR lpBuffer, int cchBufferMax);
@@ -357,6 +374,7 @@ HGLOBAL WINAPI GlobalFree(HGLOBAL hMem);
 
 // ---- Common dialogs ----
 BOOL WINAPI GetOpenFileNameA(LPOPENFILENAMEA lpofn);
+DWORD WINAPI CommDlgExtendedError();
 
 // The program's entry point, which the shell defines and each backend's startup calls.
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nShowCmd);

@@ -101,9 +101,11 @@ FileRefusal loadOneFile(AnalysisState& state, const char* path, MessageLog& log,
         showMessage(&log, text.c_str(), nullptr, MessageIcon::error);
         state.dataValid = 0;
     }
-    // A refused load shows exactly one message, its last.
+    // A refused load shows exactly one message, its last: the box gives the reason under
+    // its first line, a line of the report after it, so the two are kept apart.
     if (refusal.kind != FileErrorKind::none && !log.messages.empty()) {
         ReportMessage& shown = log.messages.back();
+        shown.text = formatted([&](char* out, std::size_t capacity) { return formatRefusalMessage(out, capacity, refusal, path); });
         shown.reason = formatted([&](char* out, std::size_t capacity) { return formatRefusalReason(out, capacity, refusal); });
         shown.line = refusal.kind == FileErrorKind::badData ? refusal.line : 0;
     }

@@ -102,6 +102,7 @@ struct State {
     Clipboard clipboard;
     std::string commandLine;
     bool handingBackKey = false;  // a key is on its way back to the toolkit's menu bar
+    DWORD commonDialogError = 0;  // CommDlgExtendedError's answer
 };
 
 State& state();
