@@ -36,6 +36,12 @@ void LuminaCollector::joinAbove(std::size_t run, std::size_t from) {
     }
 }
 
+// A mask's run goes on over any lumen pixel; a label's only over the same label.
+bool LuminaCollector::continuesRun(uint32_t value, uint32_t first) const {
+    if (reading_ == PixelReading::labels) return value == first;
+    return invert_ ? value == 0 : value != 0;
+}
+
 void LuminaCollector::row(int32_t y, const uint32_t* values) {
     previousRowStart_ = rowStart_;
     rowStart_ = image_.runs.size();
@@ -49,7 +55,7 @@ void LuminaCollector::row(int32_t y, const uint32_t* values) {
             continue;
         }
         int32_t end = x + 1;
-        while (end < image_.width && (invert_ ? values[end] == 0 : values[end] == values[x])) ++end;
+        while (end < image_.width && continuesRun(values[end], values[x])) ++end;
         image_.runs.push_back({y, x, end, 0});
         image_.lumenPixels += static_cast<uint64_t>(end - x);
         if (reading_ == PixelReading::labels) {

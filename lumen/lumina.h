@@ -45,6 +45,7 @@ public:
 
 private:
     uint32_t find(uint32_t component);
+    bool continuesRun(uint32_t value, uint32_t first) const;
     void joinAbove(std::size_t run, std::size_t from);
 
     PixelReading reading_;
