@@ -94,7 +94,7 @@ void drawLegend(cairo_t* cr, double top, double width, double low, double high, 
     std::snprintf(text, sizeof text, "%.1f", low);
     cairo_move_to(cr, barLeft, barTop + barHeight + 14);
     cairo_show_text(cr, text);
-    std::snprintf(text, sizeof text, "%.1f um: d of equal conductance", high);
+    std::snprintf(text, sizeof text, "%.1f \u00b5m: d of equal conductance", high);
     cairo_move_to(cr, barLeft + barWidth - 28, barTop + barHeight + 14);
     cairo_show_text(cr, text);
     std::snprintf(text, sizeof text, "E edge, M min-area: %zu not counted", excluded);

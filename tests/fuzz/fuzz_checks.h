@@ -47,6 +47,11 @@ Finding checkOpenSelection(const uint8_t* data, std::size_t size);
 // largest count, then the text.
 Finding checkDataScanner(const uint8_t* data, std::size_t size);
 
+// A PNG or TIFF read as a mask or a label image and its lumina extracted and solved: the
+// first byte chooses the reading (bit 0 labels, bit 1 an inverted mask), the rest is the
+// file.
+Finding checkSegmentedImage(const uint8_t* data, std::size_t size);
+
 struct FuzzTarget {
     const char* name;  // also the folder of its seeds and saved findings
     Finding (*check)(const uint8_t* data, std::size_t size);
@@ -59,6 +64,7 @@ inline constexpr FuzzTarget FUZZ_TARGETS[] = {
     {"results_view", checkResultsView},
     {"open_selection", checkOpenSelection},
     {"data_scanner", checkDataScanner},
+    {"segmented_image", checkSegmentedImage},
 };
 
 // Reads an input as a sequence of fields; past its end every byte reads as 0, so any
