@@ -238,7 +238,8 @@ int tiffMap(thandle_t handle, void** base, toff_t* size) {
 
 void tiffUnmap(thandle_t, void*, toff_t) {}
 
-int tiffError(TIFF*, void* user, const char* module, const char* format, va_list args) {
+// libtiff's message, formatted as libtiff formats it.
+__attribute__((format(printf, 4, 0))) int tiffError(TIFF*, void* user, const char* module, const char* format, va_list args) {
     auto* input = static_cast<TiffInput*>(user);
     if (input->firstError.empty()) {
         char text[256];
