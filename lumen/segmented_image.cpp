@@ -129,10 +129,15 @@ std::string preparePng(png_structp png, png_infop info, PixelReading reading, Ro
     }
     if (reading == PixelReading::mask && palette) png_set_palette_to_rgb(png);
     layout.colour = reading == PixelReading::mask && colour;
-    layout.samplesPerPixel = layout.colour ? 3 : 1;
-    layout.bitsPerSample = depth == 16 ? 16 : 8;
     if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE) png_set_interlace_handling(png);
     png_read_update_info(png, info);
+    // As the transformations leave the rows: a palette with transparency expands to four
+    // channels, of which the first three are the colour.
+    layout.samplesPerPixel = png_get_channels(png, info);
+    layout.bitsPerSample = png_get_bit_depth(png, info);
+    if (layout.samplesPerPixel < (layout.colour ? 3u : 1u) || (layout.bitsPerSample != 8 && layout.bitsPerSample != 16)) {
+        return "an unexpected PNG layout";
+    }
     return {};
 }
 
