@@ -94,7 +94,7 @@ double conductance(const LumenGrid& grid, PixelSize pixel) {
     } else {
         const SparseMatrix full = lower.selfadjointView<Eigen::Lower>();
         Eigen::ConjugateGradient<SparseMatrix, Eigen::Lower | Eigen::Upper, Eigen::IncompleteCholesky<double>> solver;
-        solver.setTolerance(1e-12);
+        solver.setTolerance(1e-10);  // d goes as the fourth root: far below its last digit
         solver.setMaxIterations(100000);
         solver.compute(full);
         w = solver.solve(ones);
