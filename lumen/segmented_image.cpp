@@ -83,11 +83,22 @@ void decodeRow(const RowLayout& layout, PixelReading reading, const uint8_t* pac
     }
 }
 
-std::string sizeProblem(uint64_t width, uint64_t height) {
-    if (width == 0 || height == 0) return "the image is empty (" + std::to_string(width) + " x " + std::to_string(height) + " pixels)";
+// Above this many pixels an image must be backed by its bytes: no compression of a mask
+// (deflate, LZW) packs more than about a thousand bytes of rows into one, so a header
+// that claims more is refused before its rows are decoded, whatever the library would
+// make of the missing data.
+constexpr uint64_t UNCHECKED_PIXELS = uint64_t{1} << 24;
+constexpr uint64_t MAX_PACKING = 4096;
+
+std::string sizeProblem(uint64_t width, uint64_t height, uint64_t bitsPerPixel, uint64_t fileBytes) {
+    const std::string claim = std::to_string(width) + " x " + std::to_string(height) + " pixels";
+    if (width == 0 || height == 0) return "the image is empty (" + claim + ")";
     if (width > MAX_IMAGE_SIDE || height > MAX_IMAGE_SIDE) {
-        return "the image claims " + std::to_string(width) + " x " + std::to_string(height) + " pixels, more than " +
-               std::to_string(MAX_IMAGE_SIDE) + " on a side";
+        return "the image claims " + claim + ", more than " + std::to_string(MAX_IMAGE_SIDE) + " on a side";
+    }
+    const uint64_t packedBytes = width * height / 8 * bitsPerPixel;
+    if (width * height > UNCHECKED_PIXELS && packedBytes / MAX_PACKING > fileBytes) {
+        return "the image claims " + claim + ", more than its " + std::to_string(fileBytes) + " bytes can hold (truncated?)";
     }
     return {};
 }
@@ -188,7 +199,8 @@ ImageReading readPng(std::span<const uint8_t> bytes, PixelReading reading, Pixel
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
-    result.problem = sizeProblem(width, height);
+    result.problem = sizeProblem(width, height, static_cast<uint64_t>(png_get_bit_depth(png, info)) * png_get_channels(png, info),
+                                 bytes.size());
     if (result.problem.empty()) {
         layout.width = static_cast<int32_t>(width);
         result.width = static_cast<int32_t>(width);
@@ -371,10 +383,11 @@ std::string readTiffRows(TIFF* tiff, const RowLayout& layout, PixelReading readi
     return {};
 }
 
-std::string readTiffPage(TIFF* tiff, PixelReading reading, PixelRowSink& sink, ImageReading& result) {
+std::string readTiffPage(TIFF* tiff, PixelReading reading, PixelRowSink& sink, ImageReading& result, uint64_t fileBytes) {
     const auto width = tiffField<uint32_t>(tiff, TIFFTAG_IMAGEWIDTH, 0);
     const auto height = tiffField<uint32_t>(tiff, TIFFTAG_IMAGELENGTH, 0);
-    if (std::string problem = sizeProblem(width, height); !problem.empty()) return problem;
+    const uint64_t bitsPerPixel = uint64_t{tiffField<uint16_t>(tiff, TIFFTAG_BITSPERSAMPLE, 1)} * tiffField<uint16_t>(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+    if (std::string problem = sizeProblem(width, height, bitsPerPixel, fileBytes); !problem.empty()) return problem;
     RowLayout layout;
     std::vector<bool> paletteLit;
     layout.width = static_cast<int32_t>(width);
@@ -401,7 +414,7 @@ ImageReading readTiff(std::span<const uint8_t> bytes, PixelReading reading, Pixe
         result.problem = "not a readable TIFF" + (input.firstError.empty() ? std::string() : ": " + input.firstError);
         return result;
     }
-    result.problem = readTiffPage(tiff, reading, sink, result);
+    result.problem = readTiffPage(tiff, reading, sink, result, bytes.size());
     if (result.problem.empty()) {
         const tdir_t pages = TIFFNumberOfDirectories(tiff);
         if (pages > 1) result.notes.push_back("a stack of " + std::to_string(pages) + " pages: the first is measured");
