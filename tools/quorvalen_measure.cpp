@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "cli/options.h"
 #include "core/analysis_state.h"
 #include "core/circularize.h"
 #include "core/file_refusal.h"
@@ -25,18 +26,18 @@
 #include "lumen/lumen_flow.h"
 #include "lumen/lumina.h"
 #include "lumen/segmented_image.h"
-#include "quorvalen_version.h"
-#include "tools/command_line.h"
 #include "tools/measure_overlay.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
+using cli::quotedProblem;
+
 constexpr int EXIT_MEASURED = 0;
 constexpr int EXIT_NOT_MEASURED = 1;
-constexpr int EXIT_USAGE = 2;
 
+constexpr char MEASURE_PROGRAM[] = "quorvalen-measure";
 constexpr const char PROGRAM_PREFIX[] = "quorvalen-measure: ";
 
 // Below this many pixels across (the fitted ellipse's minor axis) the pixel grid itself is
@@ -48,28 +49,9 @@ const char USAGE[] =
     "Measures the lumina of segmented images (PNG or TIFF masks, or label images) and\n"
     "writes measurement data files of circles: for each lumen the diameter of the circle\n"
     "with the same laminar-flow conductance, found by solving the flow through its outline.\n"
-    "\n"
-    "  --pixel-size SIZE[,SIZE]  the pixel's width (and height, when not square), e.g.\n"
-    "                    0.5um or 0.5um,0.6um (nm, um, mm, m); by default from the TIFF's\n"
-    "                    resolution tags or ImageJ's calibration. A unit is never guessed\n"
-    "  --labels          the image holds labels (8, 16 or 32 bits): each non-zero value is\n"
-    "                    one lumen, and touching labels are separate lumina\n"
-    "  --invert          the lumina are the zero pixels of the mask\n"
-    "  --keep-edge       also count lumina that touch the image's border (cut by it)\n"
-    "  --min-area AREA   leave out lumina smaller than AREA, e.g. 20um2 or 12px\n"
-    "  --name NAME       the set name and file name (NAME.dat); by default the image's file\n"
-    "                    name without its extension. One image at a time\n"
-    "  --output DIR      the folder the files go to (by default the current one)\n"
-    "  --force           replace files of those names; without it nothing is replaced\n"
-    "  --per-lumen FILE  a CSV table of every lumen found, counted or not, with the usual\n"
-    "                    shortcuts (area circle, fitted ellipse) beside the exact value\n"
-    "  --overlay FILE    a PNG of the image with each lumen in the colour of its diameter\n"
-    "                    and the excluded ones outlined (one image at a time)\n"
-    "  -j, --jobs N      solve on N threads (by default every core); the results are the\n"
-    "                    same for every N\n"
-    "  -h, --help        show this text\n"
-    "  --version         show the version\n"
-    "  --                end of options\n"
+    "\n";
+
+const char USAGE_END[] =
     "\n"
     "A mask's lumina are its non-zero pixels joined by their sides (a diagonal touch is no\n"
     "flow path). An image of up to 1000 counted lumina becomes NAME.dat; a larger one\n"
@@ -145,7 +127,8 @@ std::string parseQuantity(std::string_view text, const UnitFactor (&units)[N], c
     return quotedProblem(std::string(what) + " ", text, std::string(suffix.empty() ? " has no unit" : " has an unknown unit") + " (e.g. " + example + ")");
 }
 
-std::string applyPixelSize(MeasureRequest& request, std::string_view value) {
+std::string applyPixelSize(MeasureRequest& request, const char* text) {
+    const std::string_view value(text);
     const auto comma = value.find(',');
     const std::string_view first = value.substr(0, comma);
     const std::string_view second = comma == std::string_view::npos ? first : value.substr(comma + 1);
@@ -155,7 +138,7 @@ std::string applyPixelSize(MeasureRequest& request, std::string_view value) {
     return problem;
 }
 
-std::string applyMinArea(MeasureRequest& request, std::string_view value) {
+std::string applyMinArea(MeasureRequest& request, const char* value) {
     double area = 0.0;
     bool pixels = false;
     std::string problem = parseQuantity(value, AREA_SUFFIXES, "the minimum area", "20um2 or 12px", area, pixels);
@@ -163,17 +146,17 @@ std::string applyMinArea(MeasureRequest& request, std::string_view value) {
     return problem;
 }
 
-std::string applyLabels(MeasureRequest& request, std::string_view) {
+std::string applyLabels(MeasureRequest& request, const char*) {
     request.reading = PixelReading::labels;
     return {};
 }
 
-std::string applyInvert(MeasureRequest& request, std::string_view) {
+std::string applyInvert(MeasureRequest& request, const char*) {
     request.invert = true;
     return {};
 }
 
-std::string applyKeepEdge(MeasureRequest& request, std::string_view) {
+std::string applyKeepEdge(MeasureRequest& request, const char*) {
     request.keepEdge = true;
     return {};
 }
@@ -187,12 +170,12 @@ std::string nameProblem(std::string_view name) {
     return {};
 }
 
-std::string applyName(MeasureRequest& request, std::string_view value) {
+std::string applyName(MeasureRequest& request, const char* value) {
     request.name = value;
     return nameProblem(value);
 }
 
-std::string applyOutput(MeasureRequest& request, std::string_view value) {
+std::string applyOutput(MeasureRequest& request, const char* value) {
     request.output = value;
     std::error_code error;
     if (request.output.empty() || !fs::is_directory(request.output, error)) return quotedProblem("there is no folder ", value, "");
@@ -200,22 +183,22 @@ std::string applyOutput(MeasureRequest& request, std::string_view value) {
     return {};
 }
 
-std::string applyForce(MeasureRequest& request, std::string_view) {
+std::string applyForce(MeasureRequest& request, const char*) {
     request.force = true;
     return {};
 }
 
-std::string applyPerLumen(MeasureRequest& request, std::string_view value) {
+std::string applyPerLumen(MeasureRequest& request, const char* value) {
     request.perLumen = value;
-    return value.empty() ? "--per-lumen needs a file name" : std::string();
+    return request.perLumen.empty() ? "--per-lumen needs a file name" : std::string();
 }
 
-std::string applyOverlay(MeasureRequest& request, std::string_view value) {
+std::string applyOverlay(MeasureRequest& request, const char* value) {
     request.overlay = value;
-    return value.empty() ? "--overlay needs a file name" : std::string();
+    return request.overlay.empty() ? "--overlay needs a file name" : std::string();
 }
 
-std::string applyJobs(MeasureRequest& request, std::string_view value) {
+std::string applyJobs(MeasureRequest& request, const char* value) {
     const std::string text(value);
     char* end = nullptr;
     errno = 0;
@@ -227,24 +210,39 @@ std::string applyJobs(MeasureRequest& request, std::string_view value) {
     return {};
 }
 
-constexpr SettingOption<MeasureRequest> MEASURE_OPTIONS[] = {
-    {"--pixel-size", "SIZE", applyPixelSize}, {"--labels", nullptr, applyLabels},      {"--invert", nullptr, applyInvert},
-    {"--keep-edge", nullptr, applyKeepEdge},  {"--min-area", "AREA", applyMinArea},    {"--name", "NAME", applyName},
-    {"--output", "DIR", applyOutput},         {"--force", nullptr, applyForce},        {"--per-lumen", "FILE", applyPerLumen},
-    {"--overlay", "FILE", applyOverlay},      {"--jobs", "N", applyJobs},              {"-j", "N", applyJobs},
-};
+using cli::Value;
 
-int takeOption(MeasureRequest& request, int argc, char** argv, int i) {
-    OptionArgument arg = splitOptionArgument(argv[i]);
-    if (takeHelpOrVersion(arg, request.help, request.version)) return 1;
-    // -j4 as well as -j 4.
-    if (arg.name.size() > 2 && arg.name.substr(0, 2) == "-j" && !arg.inlineValue) arg = {"-j", arg.name.substr(2), true};
-    if (const auto* option = findSettingOption(MEASURE_OPTIONS, arg.name)) {
-        return takeSettingOption(request, *option, arg, argc, argv, i, request.error);
-    }
-    request.error = quotedProblem("unknown option ", argv[i], "");
-    return 1;
-}
+constexpr cli::Option<MeasureRequest> MEASURE_OPTIONS[] = {
+    {{'\0', "pixel-size", Value::required, "SIZE"}, applyPixelSize,
+     {"--pixel-size SIZE[,SIZE]", "the pixel's width (and height, when not square), e.g.\n"
+                                  "0.5um or 0.5um,0.6um (nm, um, mm, m); by default from the\n"
+                                  "TIFF's resolution tags or ImageJ's calibration. A unit is\n"
+                                  "never guessed"}},
+    {{'\0', "labels", Value::none, nullptr}, applyLabels,
+     {"--labels", "the image holds labels (8, 16 or 32 bits): each non-zero value is\n"
+                  "one lumen, and touching labels are separate lumina"}},
+    {{'\0', "invert", Value::none, nullptr}, applyInvert, {"--invert", "the lumina are the zero pixels of the mask"}},
+    {{'\0', "keep-edge", Value::none, nullptr}, applyKeepEdge,
+     {"--keep-edge", "also count lumina that touch the image's border (cut by it)"}},
+    {{'\0', "min-area", Value::required, "AREA"}, applyMinArea,
+     {"--min-area AREA", "leave out lumina smaller than AREA, e.g. 20um2 or 12px"}},
+    {{'\0', "name", Value::required, "NAME"}, applyName,
+     {"--name NAME", "the set name and file name (NAME.dat); by default the image's file\n"
+                     "name without its extension. One image at a time"}},
+    {{'\0', "output", Value::required, "DIR"}, applyOutput,
+     {"--output DIR", "the folder the files go to (by default the current one)"}},
+    {{'\0', "force", Value::none, nullptr}, applyForce,
+     {"--force", "replace files of those names; without it nothing is replaced"}},
+    {{'\0', "per-lumen", Value::required, "FILE"}, applyPerLumen,
+     {"--per-lumen FILE", "a CSV table of every lumen found, counted or not, with the usual\n"
+                          "shortcuts (area circle, fitted ellipse) beside the exact value"}},
+    {{'\0', "overlay", Value::required, "FILE"}, applyOverlay,
+     {"--overlay FILE", "a PNG of the image with each lumen in the colour of its diameter\n"
+                        "and the excluded ones outlined (one image at a time)"}},
+    {{'j', "jobs", Value::required, "N"}, applyJobs,
+     {"-j N, --jobs N", "solve on N threads (by default every core); the results are the\n"
+                        "same for every N"}},
+};
 
 std::string missingProblem(const MeasureRequest& request) {
     if (request.images.empty()) return "no image given";
@@ -256,9 +254,11 @@ std::string missingProblem(const MeasureRequest& request) {
 
 MeasureRequest parseCommandLine(int argc, char** argv) {
     MeasureRequest request;
-    walkArguments(
-        argc, argv, [&](int i) { return takeOption(request, argc, argv, i); },
-        [&](const char* image) { request.images.push_back(image); }, [&] { return !request.error.empty(); });
+    const cli::CommandLine line = cli::parseCommandLine(MEASURE_OPTIONS, request, argc, argv);
+    request.help = line.help;
+    request.version = line.version;
+    request.images.assign(line.operands.begin(), line.operands.end());
+    request.error = line.error;
     if (!request.error.empty() || request.help || request.version) return request;
     request.error = missingProblem(request);
     if (request.jobs == 0) request.jobs = std::max(1u, std::thread::hardware_concurrency());
@@ -570,16 +570,15 @@ int runMeasure(const MeasureRequest& request) {
 
 int main(int argc, char** argv) {
     const MeasureRequest request = parseCommandLine(argc, argv);
-    if (!request.error.empty()) {
-        std::fprintf(stderr, "%s%s (try 'quorvalen-measure --help')\n", PROGRAM_PREFIX, request.error.c_str());
-        return EXIT_USAGE;
-    }
+    if (!request.error.empty()) return cli::reportUsageError(MEASURE_PROGRAM, request.error);
     if (request.help) {
         std::fputs(USAGE, stdout);
+        cli::printOptionHelp(stdout, MEASURE_OPTIONS, "the images follow");
+        std::fputs(USAGE_END, stdout);
         return EXIT_MEASURED;
     }
     if (request.version) {
-        std::printf("quorvalen-measure (Quorvalen) %s\n", QUORVALEN_VERSION);
+        cli::printVersion(MEASURE_PROGRAM);
         return EXIT_MEASURED;
     }
     return runMeasure(request);

@@ -47,6 +47,11 @@ Finding checkOpenSelection(const uint8_t* data, std::size_t size);
 // largest count, then the text.
 Finding checkDataScanner(const uint8_t* data, std::size_t size);
 
+// quorvalen-report's option values: a byte chooses --area, --classes=, --viscosity,
+// --density, -j or --layout (or, from 0x80, the rest is any one argument), the rest up to a
+// NUL is the value, written in every spelling the option takes.
+Finding checkReportOptions(const uint8_t* data, std::size_t size);
+
 // A PNG or TIFF read as a mask or a label image and its lumina extracted and solved: the
 // first byte chooses the reading (bit 0 labels, bit 1 an inverted mask), the rest is the
 // file.
@@ -64,6 +69,7 @@ inline constexpr FuzzTarget FUZZ_TARGETS[] = {
     {"results_view", checkResultsView},
     {"open_selection", checkOpenSelection},
     {"data_scanner", checkDataScanner},
+    {"report_options", checkReportOptions},
     {"segmented_image", checkSegmentedImage},
 };
 
