@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -29,7 +30,11 @@ TestPixels sampleMask(int lumina) {
 
 class MeasureTest : public ToolTest {
 protected:
-    MeasureTest() : ToolTest(QUORVALEN_MEASURE_PATH, "measure-test") {}
+    MeasureTest() : ToolTest(QUORVALEN_MEASURE_PATH, "measure-test") {
+        // In the sanitizer build: the overlay's text lookup fills fontconfig's caches, kept
+        // for the life of the process (the file says why).
+        setenv("LSAN_OPTIONS", "suppressions=" QUORVALEN_SOURCE_DIR "/tools/tests/lsan.supp:print_suppressions=0", 1);
+    }
 
     std::string maskFile(const std::string& name, const TestPixels& p) {
         const std::string path = (dir / name).string();
@@ -75,6 +80,28 @@ TEST_F(MeasureTest, WritesCirclesThatTheReportReads) {
         EXPECT_EQ(fields[2], "circle");
         EXPECT_NEAR(std::stod(fields[10]), std::stod(row[13]), 1e-4 * std::stod(row[13]));
     }
+}
+
+TEST_F(MeasureTest, OverlayShowsTheImageAndItsScale) {
+    const std::string mask = maskFile("o.png", sampleMask(40));
+    const std::string overlay = (dir / "overlay.png").string();
+    const RunResult r = run({"--pixel-size=0.5um", "--min-area=20px", "--output", dir.string(), "--overlay", overlay, mask});
+    ASSERT_EQ(r.status, 0) << r.err;
+    // A PNG of the image's width and its height plus the strip of the scale.
+    const std::string png = readWhole(overlay);
+    ASSERT_GT(png.size(), 24u);
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    const auto bigEndian = [&](std::size_t at) {
+        return (static_cast<uint32_t>(static_cast<uint8_t>(png[at])) << 24) | (static_cast<uint32_t>(static_cast<uint8_t>(png[at + 1])) << 16) |
+               (static_cast<uint32_t>(static_cast<uint8_t>(png[at + 2])) << 8) | static_cast<uint8_t>(png[at + 3]);
+    };
+    const TestPixels p = sampleMask(40);
+    EXPECT_EQ(bigEndian(16), static_cast<uint32_t>(p.width));
+    EXPECT_EQ(bigEndian(20), static_cast<uint32_t>(p.height + 56));
+    // Without --force an existing overlay is not replaced, and nothing is measured.
+    const RunResult again = run({"--pixel-size=0.5um", "--output", dir.string(), "--overlay", overlay, mask});
+    EXPECT_EQ(again.status, 1);
+    EXPECT_EQ(again.err, "quorvalen-measure: " + overlay + " exists: --force replaces it\n");
 }
 
 TEST_F(MeasureTest, EdgeAndMinimumAreaChooseTheLumina) {
