@@ -1,26 +1,35 @@
-// The one seam between our Win32 layer and a desktop that shows it.
+// The one seam between our Win32 layer and a desktop that shows it: what a desktop is.
 //
 // platform/common implements the Win32 semantics once (window classes and windows, the
-// message queue, update regions and WM_PAINT, accelerators, DefWindowProcA, modal loops,
-// global memory, the clipboard, the Open dialog's buffer format, the command line and the
-// current folder). A backend supplies only what a person sees and does: it waits for input
-// and hands it to platform/common/desktop.h, shows windows, text, boxes and dialogs, takes
-// their answers and holds the clipboard text. The headless desktop (platform/headless)
-// records everything as a transcript; the GTK desktop (platform/gtk) shows real windows.
-// The shell sees none of this: it speaks only platform/win32.h.
+// message queue, update regions and WM_PAINT, accelerators, DefWindowProcA and its menu
+// keys, modal loops, global memory, the clipboard, the Open dialog's buffer format, the
+// command line and the current folder). A backend supplies only what a person sees and
+// does: it waits for input and hands it to platform/common/desktop.h, shows windows, the
+// program's painting, boxes and dialogs, takes their answers and holds the clipboard text.
+// The headless desktop (platform/headless) records everything as a transcript (and is also
+// a qv::Recorder, platform/recorder.h); the GTK desktop (platform/gtk) shows real windows.
+// The shell sees none of this: it speaks only platform/win32.h. platform/README.md lists
+// what a new backend implements.
 //
 // Painting. Common decides when a window paints (its update region, WM_PAINT, BeginPaint)
-// and tells the backend what the program draws: paintBegun (the update region's bounding
-// rectangle, and whether it is erased to the class background first), textDrawn for each
-// TextOutA, paintEnded. A backend that can only draw inside a toolkit callback (GTK's
-// "draw" signal) keeps a display list per window: each paint is recorded, clipped to its
-// update rectangle, over what earlier paints left; a paint that covers the whole client
-// area replaces the list. The toolkit's draw handler replays the list, so an uncovered
-// part of the window shows what the program last painted there, as a composited Windows
-// desktop shows a window's redirected surface without a new WM_PAINT.
+// and keeps what the program drew as the window's display list: each paint, clipped to its
+// update rectangle, over what earlier paints left; an erasing paint drops the earlier
+// paints inside its rectangle, and one of the whole client area replaces the list. After
+// each paint common calls painted() with the rectangle that changed; the backend redraws
+// that part by replaying displayList(window) (desktop.h) in its toolkit's draw callback,
+// so an uncovered part of the window shows what the program last painted there, as a
+// composited Windows desktop shows a window's redirected surface without a new WM_PAINT.
 //
-// Text is given as the program wrote it: 8-bit bytes. qv::displayText (desktop.h) turns
-// it into UTF-8 for a toolkit (a byte that is not UTF-8 shows as its Latin-1 character).
+// Modal boxes. runMessageBox, awaitDialogAnswer and runOpenDialog return the person's
+// answer. While they wait they call qv::waitModally (desktop.h): it dispatches every
+// posted message and paints the windows (the Win32 rule: the disabled owner still
+// repaints) and calls waitForInput() for one round of the toolkit's own loop.
+//
+// Alt keys. A toolkit offers a key with Alt to the program first (qv::offerAltKey); when
+// the program leaves it to the menu bar, common hands it back for the toolkit's own menu.
+//
+// Text is given as UTF-8 for display (qv::displayText turns the program's 8-bit bytes into
+// it: a byte that is not UTF-8 shows as its Latin-1 character).
 #pragma once
 
 #include <string>
@@ -114,13 +123,31 @@ struct FileDialogOutcome {
     std::string failure;  // why the call returned 0 other than a cancel, else empty
 };
 
+// One paint of a window, as the display list keeps it.
+struct DrawnText {
+    int x;
+    int y;
+    std::string text;  // UTF-8
+};
+
+struct PaintLayer {
+    RECT clip;    // the update rectangle the paint was clipped to
+    bool erased;  // erased to the class background first
+    std::vector<DrawnText> texts;
+};
+
+using DisplayList = std::vector<PaintLayer>;
+
+// A desktop. Adding a function: declare it here, call it from common, implement it in
+// each backend (platform/README.md).
 class Backend {
 public:
     virtual ~Backend() = default;
 
     // --- Input: called when the thread has nothing to do (no posted message, no quit, no
-    // window to paint). The backend waits for the person and turns what they do into input
-    // through the functions of platform/common/desktop.h, then returns.
+    // window to paint), and between the rounds of a modal loop. The backend waits for the
+    // person and turns what they do into input through the functions of
+    // platform/common/desktop.h, then returns.
     virtual void waitForInput() = 0;
 
     // --- Windows
@@ -131,41 +158,20 @@ public:
     // --- Painting (see the top of this file) and the metrics of the font a window's
     // device context uses.
     virtual TEXTMETRICA textMetrics(HWND window) = 0;
-    virtual void paintBegun(HWND window, const RECT& area, bool erased) = 0;
-    virtual void textDrawn(HWND window, int x, int y, std::string_view text) = 0;
-    virtual void paintEnded(HWND window) = 0;
+    virtual void painted(HWND window, const RECT& area) = 0;
 
-    // --- Modal interaction. Each runs while its owner is disabled; while the person
-    // takes their time the backend keeps calling qv::pumpPendingMessages() so that the
-    // owner still repaints.
+    // --- Modal interaction. Each runs while its owner is disabled (see the top of this
+    // file for waiting).
     virtual ModalReply runMessageBox(const MessageBoxFacts& box) = 0;
     virtual void dialogShown(const DialogFacts& dialog) = 0;
     virtual ModalReply awaitDialogAnswer(HWND dialog) = 0;
-    virtual void dialogEnded(HWND /*dialog*/, INT_PTR /*result*/) {}
+    virtual void dialogEnded(HWND dialog, INT_PTR result) = 0;
     virtual FileChoice runOpenDialog(const OpenDialogFacts& request) = 0;
 
     // --- Clipboard (CF_TEXT): the text up to its terminator. False when the desktop's
     // clipboard would not take it.
     virtual bool clipboardTextSet(std::string_view text) = 0;
     virtual void beep(UINT type) = 0;
-
-    // --- Notifications that only a record of the session needs.
-    virtual void messageBoxAnswered(const ModalReply& /*reply*/, int /*result*/) {}
-    virtual void openDialogAnswered(const FileChoice& /*choice*/, const FileDialogOutcome& /*outcome*/) {}
-    virtual void clipboardOpened(HWND /*owner*/) {}
-    virtual void clipboardEmptied() {}
-    virtual void clipboardClosed() {}
-    virtual void directoryChanged(const std::string& /*folder*/) {}
-    // An outside call that a test made fail (platform/common/test_seam.h).
-    virtual void outsideCallFailed(std::string_view /*call*/, std::string_view /*detail*/) {}
-    // A program fault our layer caught (a block freed twice, a paint that validated
-    // nothing ...). Never fatal.
-    virtual void noticeFault(std::string_view /*what*/) {}
-    // Something worth a line in a record of the session.
-    virtual void note(std::string_view /*what*/) {}
-    // Alt and a character that no accelerator took: the menu bar item with that mnemonic
-    // opens (barIndex counts the bar's items from 0), as a person would see it.
-    virtual void menuOpenedByKey(HWND /*window*/, const rc::MenuItem& /*item*/, int /*barIndex*/) {}
 };
 
 }  // namespace qv

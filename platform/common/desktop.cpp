@@ -7,6 +7,7 @@
 
 #include "core/utf8.h"
 #include "platform/common/desktop.h"
+#include "platform/common/recording.h"
 #include "platform/common/state.h"
 
 namespace qv {
@@ -109,6 +110,7 @@ std::string quoteArgument(const std::string& arg) {
 void installBackend(Backend* backend) {
     detail::state() = detail::State{};
     detail::state().backend = backend;
+    detail::startRecording(backend);
 }
 
 const char* describe(InputResult result) {
@@ -143,6 +145,34 @@ InputResult typeCharacter(HWND window, char character, KeyModifiers modifiers) {
 
 InputResult pressKey(HWND window, UINT virtualKey, KeyModifiers modifiers) {
     return postTo(window, modifiers.alt ? WM_SYSKEYDOWN : WM_KEYDOWN, virtualKey, keyLParam(modifiers), modifiers);
+}
+
+bool offerAltKey(HWND window, UINT virtualKey, char32_t character, KeyModifiers modifiers,
+                 std::function<void()> handBack) {
+    // GTK-like toolkits see the key again while it is handed back: then it is theirs.
+    if (!modifiers.alt || detail::state().handingBackKey) return false;
+    if (virtualKey == VK_F4) {
+        pressKey(window, VK_F4, modifiers);
+        return true;
+    }
+    if (character == 0 || character > 0xFF) return false;
+    Window* w = nullptr;
+    if (targetWindow(window, w) == InputResult::Delivered) w->altKeyHandBack = std::move(handBack);
+    typeCharacter(window, static_cast<char>(character), modifiers);
+    return true;
+}
+
+void waitModally(const std::function<bool()>& answered) {
+    for (;;) {
+        pumpPendingMessages();
+        if (answered()) return;
+        backend().waitForInput();
+    }
+}
+
+const DisplayList* displayList(HWND window) {
+    Window* w = detail::findWindow(window);
+    return w ? &w->display : nullptr;
 }
 
 InputResult requestClose(HWND window) { return postTo(window, WM_SYSCOMMAND, SC_CLOSE, 0); }
@@ -224,6 +254,10 @@ TEXTMETRICA fontTextMetrics(LONG ascent, LONG descent, LONG averageCharWidth, bo
 }
 
 std::string displayText(std::string_view bytes) { return utf8Text(bytes); }
+
+void detail::printFault(std::string_view what) {
+    std::fprintf(stderr, "quorvalen: fault: %.*s\n", static_cast<int>(what.size()), what.data());
+}
 
 std::string escapeBytes(std::string_view bytes) {
     std::string out;

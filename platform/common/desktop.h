@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,6 +58,15 @@ InputResult typeCharacter(HWND window, char character, KeyModifiers modifiers);
 // A key that types no character: WM_KEYDOWN, or WM_SYSKEYDOWN with Alt held (Alt+F4 asks
 // the window to close through DefWindowProcA).
 InputResult pressKey(HWND window, UINT virtualKey, KeyModifiers modifiers);
+// A key pressed with Alt, as a toolkit receives it (virtualKey VK_F4 for F4, else 0 and the
+// character it types). The program sees it first, as Windows delivers it: Alt+F4 as
+// WM_SYSKEYDOWN, Alt+character as WM_SYSCHAR through the accelerators and then
+// DefWindowProcA. When no accelerator takes the character and the menu bar has it as a
+// mnemonic, handBack runs (from within DefWindowProcA): the toolkit gives the key to its
+// own menu bar then. Returns false for a key the toolkit keeps: without Alt, a character
+// outside 8 bits, or the key while it is being handed back.
+bool offerAltKey(HWND window, UINT virtualKey, char32_t character, KeyModifiers modifiers,
+                 std::function<void()> handBack);
 // The caption's close box, or the window manager's close request: WM_SYSCOMMAND SC_CLOSE.
 InputResult requestClose(HWND window);
 
@@ -81,11 +91,18 @@ InputResult restoreWindow(HWND window);
 InputResult exposeWindow(HWND window);
 
 // Runs posted messages and paints until nothing is left (a quit message stays queued).
-// Modal loops and backends call it while a person is deciding.
 void pumpPendingMessages();
+// A modal box's wait, as Windows runs it: until answered() holds, every posted message of
+// the thread is dispatched and every window painted (a disabled owner still repaints),
+// then the backend takes one round of input (Backend::waitForInput).
+void waitModally(const std::function<bool()>& answered);
 bool quitPosted();
 
 // ---- For showing things
+
+// What the window shows, for the toolkit's draw callback to replay (backend.h); null for
+// a window that is gone.
+const DisplayList* displayList(HWND window);
 
 // The metrics of a desktop's font as GetTextMetricsA gives them: height = ascent + descent
 // (no internal leading), a regular weight, characters 0x20 to 0xFF.

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/common/desktop.h"
+#include "platform/common/recording.h"
 #include "platform/common/state.h"
 
 namespace qv::detail {
@@ -63,7 +64,7 @@ void deliverDialogAnswer(HWND dialog, const rc::DialogTemplate& layout, ModalAns
         if (findControl(layout, IDOK) != nullptr) {
             clickButton(dialog, IDOK);
         } else {
-            qv::backend().note("the dialog has no OK button to click; Enter pressed instead");
+            record([](auto& r) { r.note("the dialog has no OK button to click; Enter pressed instead"); });
             clickButton(dialog, defaultButtonId(layout));
         }
         break;
@@ -223,7 +224,7 @@ void changeDirectory(const std::string& folder) {
     std::error_code ec;
     std::filesystem::path before = std::filesystem::current_path(ec);
     if (chdir(folder.c_str()) != 0) return;
-    if (std::filesystem::current_path(ec) != before) qv::backend().directoryChanged(folder);
+    if (std::filesystem::current_path(ec) != before) record([&](auto& r) { r.directoryChanged(folder); });
 }
 
 // Dialog units to pixels from the dialog font's base units, rounded as MulDiv rounds.
@@ -262,7 +263,7 @@ int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
         qv::MessageBoxFacts{hWnd, text, lpCaption, uType, qv::displayText(text),
                             qv::displayText(lpCaption ? lpCaption : DEFAULT_MESSAGE_BOX_CAPTION)});
     int result = messageBoxResult(uType, reply.answer);
-    qv::backend().messageBoxAnswered(reply, result);
+    record([&](auto& r) { r.messageBoxAnswered(reply, result); });
     enable(hWnd);
     return result;
 }
@@ -307,18 +308,18 @@ BOOL WINAPI EndDialog(HWND hDlg, INT_PTR nResult) {
 BOOL WINAPI GetOpenFileNameA(LPOPENFILENAMEA lpofn) {
     if (lpofn == nullptr ||
         (lpofn->lStructSize != OPENFILENAME_SIZE_VERSION_400A && lpofn->lStructSize != sizeof(OPENFILENAMEA))) {
-        qv::backend().noticeFault("GetOpenFileNameA: lStructSize is neither the 4.0 nor the full structure size");
+        reportFault("GetOpenFileNameA: lStructSize is neither the 4.0 nor the full structure size");
         return FALSE;
     }
     if (lpofn->lpstrFile == nullptr || lpofn->nMaxFile == 0) {
-        qv::backend().noticeFault("GetOpenFileNameA: no file-name buffer");
+        reportFault("GetOpenFileNameA: no file-name buffer");
         return FALSE;
     }
     disable(lpofn->hwndOwner);
     qv::FileChoice choice = qv::backend().runOpenDialog(openDialogFacts(*lpofn));
     std::string chosenFolder;
     qv::FileDialogOutcome outcome = writeChoice(*lpofn, choice, chosenFolder);
-    qv::backend().openDialogAnswered(choice, outcome);
+    record([&](auto& r) { r.openDialogAnswered(choice, outcome); });
     if (outcome.result && !(lpofn->Flags & OFN_NOCHANGEDIR)) changeDirectory(chosenFolder);
     enable(lpofn->hwndOwner);
     return outcome.result;

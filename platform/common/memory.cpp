@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/common/desktop.h"
+#include "platform/common/recording.h"
 #include "platform/common/state.h"
 
 namespace qv::detail {
@@ -28,21 +29,12 @@ void dropClipboardText() {
     clip.text = nullptr;
 }
 
-// A failure a test asked for (test_seam.h) takes effect here, once.
-bool injectedFailure(qv::OutsideCall call, const std::string& detail) {
-    int& pending = state().failures[static_cast<std::size_t>(call)];
-    if (pending == 0) return false;
-    --pending;
-    qv::backend().outsideCallFailed(qv::OUTSIDE_CALL_NAMES[static_cast<std::size_t>(call)], detail);
-    return true;
-}
-
 // CF_TEXT ends at its first NUL; a block without one is a program fault, shown whole.
 std::string_view textOfBlock(const Block& b) {
     std::string_view bytes(reinterpret_cast<const char*>(b.bytes.data()), b.bytes.size());
     std::size_t end = bytes.find('\0');
     if (end == std::string_view::npos) {
-        qv::backend().noticeFault("SetClipboardData: the CF_TEXT block has no terminator");
+        reportFault("SetClipboardData: the CF_TEXT block has no terminator");
         return bytes;
     }
     return bytes.substr(0, end);
@@ -79,7 +71,7 @@ Block* findBlock(HGLOBAL handle) {
 using namespace qv::detail;
 
 HGLOBAL WINAPI GlobalAlloc(UINT uFlags, SIZE_T dwBytes) {
-    if (injectedFailure(qv::OutsideCall::GlobalAlloc, std::to_string(dwBytes) + " bytes")) return nullptr;
+    if (injectedFailure(qv::OutsideCall::GlobalAlloc, [&] { return std::to_string(dwBytes) + " bytes"; })) return nullptr;
     if (dwBytes > LARGEST_BLOCK) return nullptr;
     if (!(uFlags & GMEM_MOVEABLE) && dwBytes == 0) return nullptr;
     auto& blocks = state().blocks;
@@ -93,7 +85,7 @@ HGLOBAL WINAPI GlobalAlloc(UINT uFlags, SIZE_T dwBytes) {
 }
 
 LPVOID WINAPI GlobalLock(HGLOBAL hMem) {
-    if (injectedFailure(qv::OutsideCall::GlobalLock, handleText(hMem))) return nullptr;
+    if (injectedFailure(qv::OutsideCall::GlobalLock, [&] { return handleText(hMem); })) return nullptr;
     Block* b = findBlock(hMem);
     if (b == nullptr || b->bytes.empty()) return nullptr;  // unknown, freed or zero-sized
     ++b->lockCount;
@@ -110,11 +102,11 @@ BOOL WINAPI GlobalUnlock(HGLOBAL hMem) {
 HGLOBAL WINAPI GlobalFree(HGLOBAL hMem) {
     Block* b = findBlock(hMem);
     if (b == nullptr) {
-        qv::backend().noticeFault("GlobalFree of a block that is unknown or already freed");
+        reportFault("GlobalFree of a block that is unknown or already freed");
         return hMem;
     }
     if (b->ownedByClipboard) {
-        qv::backend().noticeFault("GlobalFree of the block the clipboard owns (refused)");
+        reportFault("GlobalFree of the block the clipboard owns (refused)");
         return hMem;
     }
     freeBlock(*b);
@@ -122,12 +114,12 @@ HGLOBAL WINAPI GlobalFree(HGLOBAL hMem) {
 }
 
 BOOL WINAPI OpenClipboard(HWND hWndNewOwner) {
-    if (injectedFailure(qv::OutsideCall::OpenClipboard, "another window holds the clipboard open")) return FALSE;
+    if (injectedFailure(qv::OutsideCall::OpenClipboard, [] { return "another window holds the clipboard open"; })) return FALSE;
     Clipboard& clip = state().clipboard;
     if (clip.open && clip.openedBy != hWndNewOwner) return FALSE;
     clip.open = true;
     clip.openedBy = hWndNewOwner;
-    qv::backend().clipboardOpened(hWndNewOwner);
+    record([&](auto& r) { r.clipboardOpened(hWndNewOwner); });
     return TRUE;
 }
 
@@ -136,20 +128,20 @@ BOOL WINAPI EmptyClipboard() {
     if (!clip.open) return FALSE;  // ERROR_CLIPBOARD_NOT_OPEN
     dropClipboardText();
     clip.owner = clip.openedBy;
-    qv::backend().clipboardEmptied();
+    record([](auto& r) { r.clipboardEmptied(); });
     return TRUE;
 }
 
 HANDLE WINAPI SetClipboardData(UINT uFormat, HANDLE hMem) {
     Clipboard& clip = state().clipboard;
     if (!clip.open) {
-        qv::backend().noticeFault("SetClipboardData without OpenClipboard");
+        reportFault("SetClipboardData without OpenClipboard");
         return nullptr;
     }
-    if (injectedFailure(qv::OutsideCall::SetClipboardData, "the clipboard did not take the block")) return nullptr;
+    if (injectedFailure(qv::OutsideCall::SetClipboardData, [] { return "the clipboard did not take the block"; })) return nullptr;
     Block* b = findBlock(hMem);
     if (uFormat != CF_TEXT || b == nullptr || !(b->flags & GMEM_MOVEABLE)) {
-        qv::backend().noticeFault("SetClipboardData needs CF_TEXT and a live GMEM_MOVEABLE block");
+        reportFault("SetClipboardData needs CF_TEXT and a live GMEM_MOVEABLE block");
         return nullptr;
     }
     // The desktop's clipboard may refuse the text (another program holds the selection):
@@ -166,7 +158,7 @@ BOOL WINAPI CloseClipboard() {
     if (!clip.open) return FALSE;
     clip.open = false;
     clip.openedBy = nullptr;
-    qv::backend().clipboardClosed();
+    record([](auto& r) { r.clipboardClosed(); });
     return TRUE;
 }
 
@@ -176,10 +168,6 @@ BOOL WINAPI MessageBeep(UINT uType) {
 }
 
 namespace qv {
-
-void failNextCall(OutsideCall call) { ++detail::state().failures[static_cast<std::size_t>(call)]; }
-
-int pendingFailures(OutsideCall call) { return detail::state().failures[static_cast<std::size_t>(call)]; }
 
 BlockCount unfreedBlocks() {
     BlockCount count{0, 0};

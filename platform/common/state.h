@@ -2,15 +2,15 @@
 // message queue, global memory and the clipboard. Internal to platform/common.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/backend.h"
 #include "platform/common/desktop.h"
-#include "platform/common/test_seam.h"
 #include "platform/resource_tables.h"
 #include "platform/win32.h"
 
@@ -54,6 +54,11 @@ struct Window {
     bool erasePending = false;
     bool painting = false;
     int paintsBegun = 0;  // BeginPaint calls, to catch a WM_PAINT that validated nothing
+    // What the window shows: the paints so far, and the one under way.
+    DisplayList display;
+    std::optional<PaintLayer> paint;
+    // The last Alt key the program was offered, until DefWindowProcA hands it back.
+    std::function<void()> altKeyHandBack;
     // Dialogs
     DLGPROC dialogProc = nullptr;
     const rc::DialogTemplate* layout = nullptr;
@@ -94,7 +99,7 @@ struct State {
     std::vector<Block> blocks;
     Clipboard clipboard;
     std::string commandLine;
-    std::array<int, static_cast<std::size_t>(OutsideCall::Count)> failures{};
+    bool handingBackKey = false;  // a key is on its way back to the toolkit's menu bar
 };
 
 State& state();

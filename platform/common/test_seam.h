@@ -1,6 +1,7 @@
 // The test seam of our Win32 layer: outside calls that a test makes fail, each on its next
-// use, so that the program's failure paths can be seen. Only tests and the scripted
-// headless desktop use it; a desktop for people never does.
+// use, so that the program's failure paths can be seen. The functions exist only in the
+// recorded layer (recording.h) that tests and the scripted headless desktop link; the layer
+// a desktop for people links has the names of the calls and nothing else.
 #pragma once
 
 #include <cstddef>

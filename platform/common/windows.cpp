@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/common/desktop.h"
+#include "platform/common/recording.h"
 #include "platform/common/state.h"
 
 namespace qv::detail {
@@ -48,7 +49,7 @@ RECT intersect(const RECT& a, const RECT& b) {
 // run ends instead of spinning.
 void checkPaintValidated(Window& w, int paintsBefore) {
     if (w.alive && hasUpdate(w) && w.paintsBegun == paintsBefore) {
-        qv::backend().noticeFault("WM_PAINT of " + qv::windowName(toHwnd(w.number)) +
+        reportFault("WM_PAINT of " + qv::windowName(toHwnd(w.number)) +
                                   " left the update region invalid (no BeginPaint)");
         w.update = RECT{};
         w.erasePending = false;
@@ -81,7 +82,7 @@ const WindowClass* findClass(LPCSTR name) {
 WORD menuIdOf(LPCSTR menuName) {
     if (menuName == nullptr) return 0;
     if (IS_INTRESOURCE(menuName)) return rc::findMenu(qv::detail::resourceNumber(menuName)) ? qv::detail::resourceNumber(menuName) : 0;
-    qv::backend().noticeFault(std::string("menu named \"") + menuName +
+    reportFault(std::string("menu named \"") + menuName +
                               "\": only numbered menus are in the resource tables");
     return 0;
 }
@@ -131,6 +132,23 @@ void makeVisible(Window& w) {
     invalidateClient(w, nullptr, true);
 }
 
+bool contains(const RECT& outer, const RECT& inner) {
+    return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
+           outer.bottom >= inner.bottom;
+}
+
+// A finished paint joins the window's display list. An erased paint hides every earlier
+// paint inside its rectangle, and one over the whole client area hides them all.
+void addToDisplay(Window& w, PaintLayer layer) {
+    if (isEmpty(layer.clip)) return;  // nothing was to be painted
+    if (layer.erased) {
+        RECT client{0, 0, w.clientWidth, w.clientHeight};
+        if (contains(layer.clip, client)) w.display.clear();
+        std::erase_if(w.display, [&](const PaintLayer& earlier) { return contains(layer.clip, earlier.clip); });
+    }
+    w.display.push_back(std::move(layer));
+}
+
 // Alt + character that no accelerator took: the menu bar item with that mnemonic opens;
 // with none, Windows beeps.
 bool hasMnemonic(const char* text, char key) {
@@ -146,10 +164,22 @@ bool hasMnemonic(const char* text, char key) {
     return false;
 }
 
+// The key goes back to the toolkit that offered it, whose own menu bar opens that item.
+void handBackAltKey(Window& w) {
+    std::function<void()> handBack = std::move(w.altKeyHandBack);
+    w.altKeyHandBack = nullptr;
+    if (!handBack) return;
+    state().handingBackKey = true;
+    handBack();
+    state().handingBackKey = false;
+}
+
 void keyMenu(Window& w, char key) {
     HWND hwnd = toHwnd(w.number);
     if (key == ' ') {
-        qv::backend().note("system menu of " + qv::windowName(hwnd) + " opened by Alt+space and closed again");
+        record([&](auto& r) {
+            r.note("system menu of " + qv::windowName(hwnd) + " opened by Alt+space and closed again");
+        });
         return;
     }
     if (const rc::Menu* menu = rc::findMenu(w.menuId)) {
@@ -158,7 +188,8 @@ void keyMenu(Window& w, char key) {
             const rc::MenuItem& item = menu->items[i];
             if (item.level != 0) continue;
             if (hasMnemonic(item.text, key)) {
-                qv::backend().menuOpenedByKey(hwnd, item, barIndex);
+                record([&](auto& r) { r.menuOpenedByKey(hwnd, item, barIndex); });
+                handBackAltKey(w);
                 return;
             }
             ++barIndex;
@@ -412,6 +443,9 @@ BOOL WINAPI DestroyWindow(HWND hWnd) {
     State& st = state();
     std::erase_if(st.posted, [hWnd](const PostedMessage& m) { return m.msg.hwnd == hWnd; });
     if (st.clipboard.owner == hWnd) st.clipboard.owner = nullptr;
+    w->display.clear();
+    w->paint.reset();
+    w->altKeyHandBack = nullptr;
     if (!w->isDialog) qv::backend().windowDestroyed(hWnd);
     return TRUE;
 }
@@ -531,7 +565,8 @@ HDC WINAPI BeginPaint(HWND hWnd, PAINTSTRUCT* lpPaint) {
     w->erasePending = false;
     w->painting = true;
     ++w->paintsBegun;
-    qv::backend().paintBegun(hWnd, lpPaint->rcPaint, erase);
+    w->paint = qv::PaintLayer{lpPaint->rcPaint, erase, {}};
+    record([&](auto& r) { r.paintBegun(hWnd, lpPaint->rcPaint, erase); });
     if (erase) {
         bool erased = sendMessage(hWnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(hdc), 0) != 0;
         lpPaint->fErase = erased ? FALSE : TRUE;
@@ -542,20 +577,26 @@ HDC WINAPI BeginPaint(HWND hWnd, PAINTSTRUCT* lpPaint) {
 BOOL WINAPI EndPaint(HWND hWnd, const PAINTSTRUCT*) {
     Window* w = findWindow(hWnd);
     if (w == nullptr) return FALSE;
-    if (w->painting) qv::backend().paintEnded(hWnd);
+    bool painting = w->painting;
     w->painting = false;
+    if (!painting || !w->paint) return TRUE;
+    RECT area = w->paint->clip;
+    addToDisplay(*w, std::move(*w->paint));
+    w->paint.reset();
+    if (!isEmpty(area)) qv::backend().painted(hWnd, area);
     return TRUE;
 }
 
 BOOL WINAPI TextOutA(HDC hdc, int x, int y, LPCSTR lpString, int c) {
     Window* w = windowOfDc(hdc);
     if (w == nullptr || !w->painting) {
-        qv::backend().noticeFault("TextOutA with a device context outside BeginPaint/EndPaint");
+        reportFault("TextOutA with a device context outside BeginPaint/EndPaint");
         return FALSE;
     }
     if (c < 0 || (lpString == nullptr && c > 0)) return FALSE;
-    qv::backend().textDrawn(toHwnd(w->number), x, y,
-                            std::string_view(lpString ? lpString : "", static_cast<std::size_t>(c)));
+    std::string_view bytes(lpString ? lpString : "", static_cast<std::size_t>(c));
+    record([&](auto& r) { r.textDrawn(toHwnd(w->number), x, y, bytes); });
+    if (w->paint) w->paint->texts.push_back(qv::DrawnText{x, y, qv::displayText(bytes)});
     return TRUE;
 }
 

@@ -2,7 +2,7 @@
 #include "platform/gtk/gtk_desktop.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <memory>
 
 #include "platform/common/desktop.h"
 #include "platform/gtk/page_widget.h"
@@ -209,24 +209,15 @@ struct Handlers {
         return TRUE;
     }
 
-    // Keys with Alt go to the program as Windows delivers them (the accelerators, then the
-    // menu mnemonics through DefWindowProcA); everything else is GTK's (F10, menu keys).
+    // Keys with Alt are offered to the program (desktop.h); a menu mnemonic it leaves
+    // comes back through GTK's own handling. Everything else is GTK's (F10, menu keys).
     static gboolean onKeyPress(GtkWidget*, GdkEventKey* event, gpointer data) {
         KeyModifiers keys{(event->state & GDK_SHIFT_MASK) != 0, (event->state & GDK_CONTROL_MASK) != 0,
                           (event->state & GDK_MOD1_MASK) != 0};
-        TopWindow& top = topOf(data);
-        if (!keys.alt || top.redelivering) return FALSE;  // GTK's own: F10, arrows, a mnemonic handed back
-        if (event->keyval == GDK_KEY_F4) {
-            pressKey(top.hwnd, VK_F4, keys);
-            return TRUE;
-        }
-        gunichar character = gdk_keyval_to_unicode(event->keyval);
-        if (character == 0 || character > 0xFF) return FALSE;
-        // Kept until the program has seen it: its menu mnemonic goes back to GTK with it.
-        if (top.lastAltKey) gdk_event_free(top.lastAltKey);
-        top.lastAltKey = gdk_event_copy(reinterpret_cast<GdkEvent*>(event));
-        typeCharacter(top.hwnd, static_cast<char>(character), keys);
-        return TRUE;
+        if (!keys.alt) return FALSE;  // spares the copy below for every other key
+        std::shared_ptr<GdkEvent> key(gdk_event_copy(reinterpret_cast<GdkEvent*>(event)), gdk_event_free);
+        return offerAltKey(topOf(data).hwnd, event->keyval == GDK_KEY_F4 ? VK_F4 : 0,
+                           gdk_keyval_to_unicode(event->keyval), keys, [key] { gtk_main_do_event(key.get()); });
     }
 
     static gboolean onDraw(GtkWidget* page, cairo_t* cr, gpointer data) {
@@ -234,7 +225,8 @@ struct Handlers {
         cairo_paint(cr);
         PangoLayout* layout = gtk_widget_create_pango_layout(page, nullptr);
         pango_layout_set_font_description(layout, pageFont());
-        for (const PaintLayer& layer : topOf(data).layers) drawLayer(cr, layout, layer);
+        if (const DisplayList* list = displayList(topOf(data).hwnd))
+            for (const PaintLayer& layer : *list) drawLayer(cr, layout, layer);
         g_object_unref(layout);
         return TRUE;
     }
@@ -378,10 +370,7 @@ GtkDesktop::GtkDesktop() = default;
 
 GtkDesktop::~GtkDesktop() {
     for (auto& [hwnd, dialog] : dialogs_) gtk_widget_destroy(dialog.window);
-    for (auto& [hwnd, top] : windows_) {
-        if (top.lastAltKey) gdk_event_free(top.lastAltKey);
-        gtk_widget_destroy(top.window);
-    }
+    for (auto& [hwnd, top] : windows_) gtk_widget_destroy(top.window);
 }
 
 GtkDesktop::TopWindow* GtkDesktop::find(HWND window) {
@@ -392,17 +381,6 @@ GtkDesktop::TopWindow* GtkDesktop::find(HWND window) {
 GtkWindow* GtkDesktop::parentOf(HWND owner) {
     TopWindow* top = find(owner);
     return top ? GTK_WINDOW(top->window) : nullptr;
-}
-
-// Runs GLib's main context, with every pending Win32 message dispatched in between (so
-// that a disabled owner still repaints), until done() says the person has answered.
-template <typename Done>
-void GtkDesktop::runModalUntil(Done done) {
-    while (!done()) {
-        pumpPendingMessages();
-        if (done()) break;
-        g_main_context_iteration(nullptr, TRUE);
-    }
 }
 
 void GtkDesktop::waitForInput() { g_main_context_iteration(nullptr, TRUE); }
@@ -467,7 +445,6 @@ void GtkDesktop::windowShown(HWND window, int showCommand) {
 void GtkDesktop::windowDestroyed(HWND window) {
     auto it = windows_.find(window);
     if (it == windows_.end()) return;
-    if (it->second.lastAltKey) gdk_event_free(it->second.lastAltKey);
     gtk_widget_destroy(it->second.window);  // its handlers go with it
     windows_.erase(it);
 }
@@ -481,39 +458,22 @@ TEXTMETRICA GtkDesktop::textMetrics(HWND window) {
     return tm;
 }
 
-void GtkDesktop::paintBegun(HWND window, const RECT& area, bool erased) {
-    if (TopWindow* top = find(window)) top->painting = PaintLayer{area, erased, {}};
-}
-
-void GtkDesktop::textDrawn(HWND window, int x, int y, std::string_view text) {
+void GtkDesktop::painted(HWND window, const RECT& r) {
     TopWindow* top = find(window);
-    if (top && top->painting) top->painting->texts.push_back(DrawnText{x, y, displayText(text)});
-}
-
-void GtkDesktop::paintEnded(HWND window) {
-    TopWindow* top = find(window);
-    if (top == nullptr || !top->painting) return;
-    PaintLayer layer = std::move(*top->painting);
-    top->painting.reset();
-    const RECT& r = layer.clip;
-    if (r.right <= r.left || r.bottom <= r.top) return;  // nothing was to be painted
-    GtkAllocation client;
-    gtk_widget_get_allocation(top->page, &client);
-    // An erasing paint of the whole client area leaves nothing of the ones before it.
-    bool coversAll = r.left <= 0 && r.top <= 0 && r.right >= client.width && r.bottom >= client.height;
-    if (layer.erased && coversAll) top->layers.clear();
-    top->layers.push_back(std::move(layer));
+    if (top == nullptr) return;
     gtk_widget_queue_draw_area(top->page, r.left, r.top, r.right - r.left, r.bottom - r.top);
     publishLines(*top);
 }
 
 // What accessibility reads: every text still shown, with its place and size.
 void GtkDesktop::publishLines(TopWindow& top) {
+    const DisplayList* list = displayList(top.hwnd);
+    if (list == nullptr) return;
     PangoLayout* layout = gtk_widget_create_pango_layout(top.page, nullptr);
     pango_layout_set_font_description(layout, pageFont());
     LONG lineHeight = pageMetrics().tmHeight;
     std::vector<QvPageLine> lines;
-    for (const PaintLayer& layer : top.layers) {
+    for (const PaintLayer& layer : *list) {
         for (const DrawnText& text : layer.texts) {
             pango_layout_set_text(layout, text.text.c_str(), -1);
             int width = 0;
@@ -533,7 +493,7 @@ ModalReply GtkDesktop::runMessageBox(const MessageBoxFacts& box) {
     gint response = GTK_RESPONSE_NONE;
     connectAnswer(dialog, &response);
     gtk_widget_show_all(dialog);
-    runModalUntil([&] { return response != GTK_RESPONSE_NONE; });
+    waitModally([&] { return response != GTK_RESPONSE_NONE; });
     gtk_widget_destroy(dialog);
     // Esc and the close box both come as a deletion; with one OK button either is IDOK.
     return ModalReply{response == GTK_RESPONSE_OK ? ModalAnswer::OkButton : ModalAnswer::CloseBox, false};
@@ -585,7 +545,7 @@ ModalReply GtkDesktop::awaitDialogAnswer(HWND dialog) {
     if (it == dialogs_.end()) return ModalReply{ModalAnswer::Escape, true};
     DialogWindow& shown = it->second;
     shown.answer.reset();
-    runModalUntil([&] { return shown.answer.has_value(); });
+    waitModally([&] { return shown.answer.has_value(); });
     return ModalReply{*shown.answer, false};
 }
 
@@ -616,7 +576,7 @@ FileChoice GtkDesktop::runOpenDialog(const OpenDialogFacts& request) {
     gint response = GTK_RESPONSE_NONE;
     connectAnswer(chooser, &response);
     gtk_widget_show_all(chooser);
-    runModalUntil([&] { return response != GTK_RESPONSE_NONE; });
+    waitModally([&] { return response != GTK_RESPONSE_NONE; });
     FileChoice choice;
     if (response == GTK_RESPONSE_ACCEPT) {
         GSList* names = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(chooser));
@@ -653,24 +613,5 @@ void GtkDesktop::storeClipboard() {
 }
 
 void GtkDesktop::beep(UINT) { gdk_display_beep(gdk_display_get_default()); }
-
-// A program fault our layer caught is worth a line on standard error: it is a bug.
-void GtkDesktop::noticeFault(std::string_view what) {
-    std::fprintf(stderr, "quorvalen: fault: %.*s\n", static_cast<int>(what.size()), what.data());
-}
-
-// The program let Alt and a letter through to its menu (no accelerator took it): the key
-// goes once more through GTK, which opens the menu with that mnemonic as its own key
-// handling would, with the key as the menu's trigger.
-void GtkDesktop::menuOpenedByKey(HWND window, const rc::MenuItem&, int) {
-    TopWindow* top = find(window);
-    if (top == nullptr || top->lastAltKey == nullptr) return;
-    GdkEvent* key = top->lastAltKey;
-    top->lastAltKey = nullptr;
-    top->redelivering = true;
-    gtk_main_do_event(key);
-    top->redelivering = false;
-    gdk_event_free(key);
-}
 
 }  // namespace qv::gtk

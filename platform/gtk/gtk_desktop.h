@@ -16,19 +16,6 @@
 
 namespace qv::gtk {
 
-// What the program painted into one window, kept for GTK's draw handler (see backend.h).
-struct DrawnText {
-    int x;
-    int y;
-    std::string text;  // UTF-8
-};
-
-struct PaintLayer {
-    RECT clip;
-    bool erased;
-    std::vector<DrawnText> texts;
-};
-
 class GtkDesktop final : public Backend {
 public:
     GtkDesktop();
@@ -46,9 +33,7 @@ public:
     void windowShown(HWND window, int showCommand) override;
     void windowDestroyed(HWND window) override;
     TEXTMETRICA textMetrics(HWND window) override;
-    void paintBegun(HWND window, const RECT& area, bool erased) override;
-    void textDrawn(HWND window, int x, int y, std::string_view text) override;
-    void paintEnded(HWND window) override;
+    void painted(HWND window, const RECT& area) override;
     ModalReply runMessageBox(const MessageBoxFacts& box) override;
     void dialogShown(const DialogFacts& dialog) override;
     ModalReply awaitDialogAnswer(HWND dialog) override;
@@ -56,8 +41,6 @@ public:
     FileChoice runOpenDialog(const OpenDialogFacts& request) override;
     bool clipboardTextSet(std::string_view text) override;
     void beep(UINT type) override;
-    void noticeFault(std::string_view what) override;
-    void menuOpenedByKey(HWND window, const rc::MenuItem& item, int barIndex) override;
 
     // One top-level window as GTK shows it. Public for the signal handlers.
     struct TopWindow {
@@ -70,10 +53,6 @@ public:
         bool placedByDesktop = true;
         bool sizedByDesktop = true;
         bool frameFitted = false;  // the requested outer rectangle has been met with the real frame
-        std::vector<PaintLayer> layers;
-        std::optional<PaintLayer> painting;
-        GdkEvent* lastAltKey = nullptr;  // the last key with Alt, until the program has seen it
-        bool redelivering = false;       // that key is going through GTK's own handling
     };
     // The text this program put on the desktop's clipboard, while it holds it.
     struct ClipboardContent {
@@ -90,8 +69,6 @@ private:
     TopWindow* find(HWND window);
     GtkWindow* parentOf(HWND owner);
     void publishLines(TopWindow& top);
-    template <typename Done>
-    void runModalUntil(Done done);
 
     std::map<HWND, TopWindow> windows_;
     std::map<HWND, DialogWindow> dialogs_;

@@ -5,12 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <istream>
 #include <ostream>
-#include <sstream>
-
-#include <sys/stat.h>
 
 #include "platform/common/desktop.h"
 #include "platform/common/test_seam.h"
@@ -19,9 +15,6 @@ namespace qv::headless {
 namespace {
 
 namespace fs = std::filesystem;
-
-// File contents are shown in the transcript up to this size.
-constexpr std::uintmax_t SHOWN_FILE_BYTES = 512;
 
 
 struct Named {
@@ -142,60 +135,7 @@ std::string openDialogFilter(const std::vector<OpenDialogFacts::Filter>& filters
     return text;
 }
 
-long long nanoseconds(const timespec& t) { return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec; }
-
-std::string contentOf(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
 }  // namespace
-
-// ---------------------------------------------------------------- files written
-
-void FileWatch::watch(const std::string& folder) {
-    std::error_code ec;
-    fs::path canonical = fs::weakly_canonical(folder, ec);
-    std::string key = ec ? folder : canonical.string();
-    if (!folders_.contains(key)) folders_[key] = scan(key);
-}
-
-// Names, sizes and times only: a folder of a thousand data files costs a directory read and
-// a thousand stat calls, and content is read only for a file that changed.
-FileWatch::Snapshot FileWatch::scan(const std::string& folder) {
-    Snapshot snap;
-    std::error_code ec;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
-        struct stat info {};
-        if (::stat(entry.path().c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-        snap[entry.path().string()] = Seen{nanoseconds(info.st_mtim), nanoseconds(info.st_ctim),
-                                           static_cast<long long>(info.st_size),
-                                           static_cast<unsigned long long>(info.st_ino)};
-    }
-    return snap;
-}
-
-std::vector<std::string> FileWatch::changes() {
-    std::vector<std::string> lines;
-    for (auto& [folder, before] : folders_) {
-        Snapshot now = scan(folder);
-        for (const auto& [path, seen] : now) {
-            auto old = before.find(path);
-            bool created = old == before.end();
-            if (!created && old->second == seen) continue;
-            std::string line = std::string(created ? "file created " : "file written ") + inQuotes(path) + " " +
-                               std::to_string(seen.size) + " bytes";
-            if (static_cast<std::uintmax_t>(seen.size) <= SHOWN_FILE_BYTES) line += " " + inQuotes(contentOf(path));
-            lines.push_back(line);
-        }
-        for (const auto& [path, seen] : before)
-            if (!now.contains(path)) lines.push_back("file removed " + inQuotes(path));
-        before = std::move(now);
-    }
-    return lines;
-}
 
 // ---------------------------------------------------------------- the script
 
@@ -322,6 +262,10 @@ void HeadlessDesktop::performAt(const Line& line, bool echo, bool meanwhile) {
 }
 
 void HeadlessDesktop::waitForInput() {
+    if (boxUp_) {
+        performMeanwhile();
+        return;
+    }
     reportFiles();
     Line line;
     try {
@@ -346,14 +290,16 @@ void HeadlessDesktop::reportFiles() {
 
 // While a box is up, the person does what "meanwhile" asked, and the window settles.
 void HeadlessDesktop::settle() {
-    pumpPendingMessages();
-    while (!meanwhile_.empty()) {
-        Line line = meanwhile_.front();
-        meanwhile_.pop_front();
-        write("meanwhile: " + line.text);
-        performAt(line, false, true);
-        pumpPendingMessages();
-    }
+    boxUp_ = true;  // a script error ends the run here, so the flag needs no unwinding
+    waitModally([this] { return meanwhile_.empty(); });
+    boxUp_ = false;
+}
+
+void HeadlessDesktop::performMeanwhile() {
+    Line line = meanwhile_.front();
+    meanwhile_.pop_front();
+    write("meanwhile: " + line.text);
+    performAt(line, false, true);
 }
 
 ModalReply HeadlessDesktop::takeAnswer() {
@@ -381,7 +327,7 @@ int HeadlessDesktop::finish(int exitCode, const std::string& why) {
     return exitCode;
 }
 
-// ---------------------------------------------------------------- Backend
+// ---------------------------------------------------------------- Backend and Recorder
 
 void HeadlessDesktop::windowCreated(const WindowFacts& w) {
     write("window " + windowName(w.hwnd) + " created class " + inQuotes(w.className) + " title " + inQuotes(w.title) +
@@ -410,7 +356,8 @@ void HeadlessDesktop::textDrawn(HWND, int x, int y, std::string_view text) {
     write("  " + std::to_string(x) + " " + std::to_string(y) + " " + inQuotes(text));
 }
 
-void HeadlessDesktop::paintEnded(HWND) {}
+// Nothing to show: the transcript has the paint as the program did it.
+void HeadlessDesktop::painted(HWND, const RECT&) {}
 
 ModalReply HeadlessDesktop::runMessageBox(const MessageBoxFacts& box) {
     write("messagebox owner " + windowName(box.owner) + " caption " +

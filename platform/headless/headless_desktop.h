@@ -78,6 +78,8 @@
 
 #include "platform/backend.h"
 #include "platform/common/desktop.h"
+#include "platform/common/file_watch.h"
+#include "platform/recorder.h"
 
 namespace qv::headless {
 
@@ -93,33 +95,14 @@ struct DesktopStop : std::runtime_error {
     int code;
 };
 
-// Files that appear, change or vanish in the watched folders, reported with their content.
-class FileWatch {
-public:
-    void watch(const std::string& folder);
-    // Lines for every change since the last call.
-    std::vector<std::string> changes();
-
-private:
-    struct Seen {
-        long long modified;  // nanoseconds
-        long long changed;
-        long long size;
-        unsigned long long inode;
-        bool operator==(const Seen&) const = default;
-    };
-    using Snapshot = std::map<std::string, Seen>;
-    static Snapshot scan(const std::string& folder);
-    std::map<std::string, Snapshot> folders_;
-};
-
 // Text metrics of the desktop's one font, in pixels: 8 x 16 cells unless asked otherwise.
 struct CellSize {
     LONG width = 8;
     LONG height = 16;
 };
 
-class HeadlessDesktop : public Backend {
+// A desktop and the record of its session at once.
+class HeadlessDesktop : public Backend, public Recorder {
 public:
     HeadlessDesktop(std::istream& actions, std::ostream& transcript, CellSize cell = {});
 
@@ -137,21 +120,23 @@ public:
     void windowShown(HWND window, int showCommand) override;
     void windowDestroyed(HWND window) override;
     TEXTMETRICA textMetrics(HWND window) override;
-    void paintBegun(HWND window, const RECT& area, bool erased) override;
-    void textDrawn(HWND window, int x, int y, std::string_view text) override;
-    void paintEnded(HWND window) override;
+    void painted(HWND window, const RECT& area) override;
     ModalReply runMessageBox(const MessageBoxFacts& box) override;
-    void messageBoxAnswered(const ModalReply& reply, int result) override;
     void dialogShown(const DialogFacts& dialog) override;
     ModalReply awaitDialogAnswer(HWND dialog) override;
     void dialogEnded(HWND dialog, INT_PTR result) override;
     FileChoice runOpenDialog(const OpenDialogFacts& request) override;
+    bool clipboardTextSet(std::string_view text) override;
+    void beep(UINT type) override;
+
+    // Recorder
+    void paintBegun(HWND window, const RECT& area, bool erased) override;
+    void textDrawn(HWND window, int x, int y, std::string_view bytes) override;
+    void messageBoxAnswered(const ModalReply& reply, int result) override;
     void openDialogAnswered(const FileChoice& choice, const FileDialogOutcome& outcome) override;
     void clipboardOpened(HWND owner) override;
     void clipboardEmptied() override;
-    bool clipboardTextSet(std::string_view text) override;
     void clipboardClosed() override;
-    void beep(UINT type) override;
     void directoryChanged(const std::string& folder) override;
     void outsideCallFailed(std::string_view call, std::string_view detail) override;
     void noticeFault(std::string_view what) override;
@@ -176,6 +161,7 @@ private:
     void input(const char* what, InputResult result);
     ModalReply takeAnswer();
     void settle();
+    void performMeanwhile();
     void reportFiles();
 
     std::istream& actions_;
@@ -189,6 +175,7 @@ private:
     std::deque<ScriptedChoice> fileChoices_;
     std::string lastOpenAnswer_;  // how the last Open dialog was answered, for the transcript
     std::deque<Line> meanwhile_;
+    bool boxUp_ = false;  // a modal box waits: input is the next meanwhile action
     std::set<HWND> defaultedDialogs_;
     FileWatch files_;
 };

@@ -297,7 +297,7 @@ TEST(FileWatchTest, ReportsFilesCreatedWrittenAndRemoved) {
     fs::remove_all(folder);
     fs::create_directories(folder);
     std::ofstream(folder / "old.txt") << "kept";
-    qv::headless::FileWatch watch;
+    qv::FileWatch watch;
     watch.watch(folder.string());
     EXPECT_TRUE(watch.changes().empty());
     std::ofstream(folder / "q.ini") << "10 20 300 200\r\n";

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/lumen/test_images.h"
-#include "tools/tests/tool_test_support.h"
+#include "tests/tools/tool_test_support.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ protected:
     MeasureTest() : ToolTest(QUORVALEN_MEASURE_PATH, "measure-test") {
         // In the sanitizer build: the overlay's text lookup fills fontconfig's caches, kept
         // for the life of the process (the file says why).
-        setenv("LSAN_OPTIONS", "suppressions=" QUORVALEN_SOURCE_DIR "/tools/tests/lsan.supp:print_suppressions=0", 1);
+        setenv("LSAN_OPTIONS", "suppressions=" QUORVALEN_SOURCE_DIR "/tests/tools/lsan.supp:print_suppressions=0", 1);
     }
 
     std::string maskFile(const std::string& name, const TestPixels& p) {
