@@ -10,12 +10,11 @@ set -euo pipefail
 
 # Building and running: the compiler and CMake, Python for the resource script reader,
 # GTK 3 and the page's font for the window, cairo and pango for quorvalen-report's
-# figures, libpng, libtiff and Eigen for quorvalen-measure's images and flow systems, and
-# for a machine without a display a virtual X server with the tools that find the window
-# and take its screenshot.
+# figures, nlohmann-json for its JSON, libpng, libtiff and Eigen for quorvalen-measure's
+# images and flow systems, and for a machine without a display a virtual X server with the
+# tools that find the window and take its screenshot.
 run_packages=(cmake g++ make python3 pkg-config libgtk-3-dev fonts-dejavu-core adwaita-icon-theme
-              libcairo2-dev libpango1.0-dev libpng-dev libtiff-dev libeigen3-dev
-              xvfb x11-utils xdotool imagemagick)
+              libcairo2-dev libpango1.0-dev nlohmann-json3-dev libpng-dev libtiff-dev libeigen3-dev xvfb x11-utils xdotool imagemagick)
 # Besides: GoogleTest, Google Benchmark, clang with libFuzzer and valgrind; scipy and PIL
 # for the lumen benchmark's peer; for the window
 # tests a window manager, a session bus, the accessibility bus and its Python bindings, the

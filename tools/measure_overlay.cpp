@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "files/safe_write.h"
+
 namespace {
 
 constexpr double LARGEST_SIDE = 4096.0;
@@ -103,6 +105,11 @@ void drawLegend(cairo_t* cr, double top, double width, double low, double high, 
     if (barLeft + barWidth + 16 < width) cairo_show_text(cr, text);
 }
 
+cairo_status_t appendPng(void* closure, const unsigned char* data, unsigned int length) {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
 }  // namespace
 
 std::string drawOverlay(const std::string& path, const LuminaImage& image, const std::vector<LumenMeasure>& measures,
@@ -146,8 +153,12 @@ std::string drawOverlay(const std::string& path, const LuminaImage& image, const
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
     drawLegend(cr, imageHeight, width, std::isfinite(low) ? low : 0, std::isfinite(high) ? high : 0, excluded);
     cairo_surface_flush(surface);
-    const cairo_status_t status = cairo_surface_write_to_png(surface, path.c_str());
+    // Encoded in memory, then written whole: an overlay is never left half-written.
+    std::string png;
+    const cairo_status_t status = cairo_surface_write_to_png_stream(surface, appendPng, &png);
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
-    return status == CAIRO_STATUS_SUCCESS ? std::string() : cairo_status_to_string(status);
+    if (status != CAIRO_STATUS_SUCCESS) return cairo_status_to_string(status);
+    const WriteOutcome outcome = writeFileWhole(path, png);
+    return outcome ? std::string() : writeFailureText(outcome);
 }

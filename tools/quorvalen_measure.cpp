@@ -2,7 +2,6 @@
 // lumen of the image gets the diameter of the circle with its exact laminar-flow
 // conductance, found by solving the flow through its own outline, so irregular and
 // flattened lumina are circularized as exactly as the three ideal shapes are.
-#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -23,6 +22,7 @@
 #include "core/circularize.h"
 #include "core/file_refusal.h"
 #include "core/regular_file.h"
+#include "files/safe_write.h"
 #include "lumen/lumen_flow.h"
 #include "lumen/lumina.h"
 #include "lumen/segmented_image.h"
@@ -417,24 +417,9 @@ std::string circleFileText(const std::string& name, const std::vector<float>& di
     return text + "0\n0\n";
 }
 
-// Creates path (never replacing a file unless forced) and writes text; the problem, empty
-// when written.
-std::string writeNewFile(const fs::path& path, const std::string& text, bool force) {
-    std::FILE* file = nullptr;
-    if (force) {
-        file = openRegularFileForWriting(path.c_str());
-    } else {
-        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        file = fd < 0 ? nullptr : fdopen(fd, "w");
-        if (fd >= 0 && file == nullptr) close(fd);
-    }
-    bool written = file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    int error = errno;
-    if (file != nullptr && std::fclose(file) != 0 && written) {
-        written = false;
-        error = errno;
-    }
-    return written ? std::string() : "cannot write " + path.string() + ": " + std::strerror(error);
+// The problem of a failed write in one line, empty when everything was written.
+std::string writeProblem(const WriteOutcome& outcome) {
+    return outcome ? std::string() : "cannot write " + outcome.path + ": " + writeFailureText(outcome);
 }
 
 // Every file of the image, or none; the paths written are added to written.
@@ -452,13 +437,17 @@ std::string writeCircleFiles(const MeasureRequest& request, const MeasuredImage&
         if (written.count(path) != 0) return path.string() + " was written for an earlier image of this run: give the images different names";
         if (!request.force && fs::exists(fs::symlink_status(path, error))) return path.string() + " exists: --force replaces it";
     }
+    // Every part is written whole before the first is put in place: all of them or none.
+    std::vector<std::string> texts;
+    std::vector<FileToWrite> files;
     for (std::size_t k = 0; k < paths.size(); ++k) {
         const std::size_t from = k * perFile;
-        const std::string problem = writeNewFile(paths[k], circleFileText(name, diameters, from, std::min(perFile, diameters.size() - from)), request.force);
-        if (!problem.empty()) {
-            for (std::size_t done = 0; done < k; ++done) std::remove(paths[done].c_str());
-            return problem;
-        }
+        texts.push_back(circleFileText(name, diameters, from, std::min(perFile, diameters.size() - from)));
+    }
+    for (std::size_t k = 0; k < paths.size(); ++k) files.push_back({paths[k].string(), texts[k]});
+    if (std::string problem = writeProblem(writeFilesWhole(files, request.force ? WriteMode::replace : WriteMode::createOnly));
+        !problem.empty()) {
+        return problem;
     }
     for (const fs::path& path : paths) {
         written.insert(path);
@@ -557,7 +546,7 @@ int runMeasure(const MeasureRequest& request) {
         }
     }
     if (!request.perLumen.empty() && measured > 0) {
-        if (std::string problem = writeNewFile(request.perLumen, table, true); !problem.empty()) {
+        if (std::string problem = writeProblem(writeFileWhole(request.perLumen, table)); !problem.empty()) {
             std::fprintf(stderr, "%s%s\n", PROGRAM_PREFIX, problem.c_str());
             failed = true;
         }

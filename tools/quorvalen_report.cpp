@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -100,9 +101,11 @@ FileRefusal loadOneFile(AnalysisState& state, const char* path, MessageLog& log,
         showMessage(&log, text.c_str(), nullptr, MessageIcon::error);
         state.dataValid = 0;
     }
-    // A refused load shows exactly one message, its last.
+    // A refused load shows exactly one message, its last: the box gives the reason under
+    // its first line, a line of the report after it, so the two are kept apart.
     if (refusal.kind != FileErrorKind::none && !log.messages.empty()) {
         ReportMessage& shown = log.messages.back();
+        shown.text = formatted([&](char* out, std::size_t capacity) { return formatRefusalMessage(out, capacity, refusal, path); });
         shown.reason = formatted([&](char* out, std::size_t capacity) { return formatRefusalReason(out, capacity, refusal); });
         shown.line = refusal.kind == FileErrorKind::badData ? refusal.line : 0;
     }
@@ -173,15 +176,11 @@ int printClip(const AnalysisState& state, MessageLog& log) {
     return EXIT_LOADED;
 }
 
-// The summaries' fields of one --per-file row: empty for a refused file, as its results are.
-std::string perFileHydraulicFields(const ReportRequest& request, const AnalysisState* state, const HydraulicSums& sums) {
-    if (!request.hydraulics) return {};
-    const HydraulicSettings& settings = request.hydraulicSettings;
-    if (state == nullptr) {
-        const std::string columns = hydraulicCsvColumns(settings);
-        return std::string(static_cast<std::size_t>(std::count(columns.begin(), columns.end(), ',')), ',');
-    }
-    return hydraulicCsvFields(summarizeHydraulics(*state, sums, settings), settings);
+// The summaries of one --per-file row: none for a refused file, as it has no results.
+std::optional<HydraulicSummary> perFileHydraulics(const ReportRequest& request, const AnalysisState* state,
+                                                  const HydraulicSums& sums) {
+    if (!request.hydraulics || state == nullptr) return std::nullopt;
+    return summarizeHydraulics(*state, sums, request.hydraulicSettings);
 }
 
 // The read of file `index` done ahead, or null when the files are read on this thread.
@@ -193,7 +192,9 @@ const PreparedFile* preparedFile(ReadAhead* ahead, std::size_t index) {
 // A file read ahead is read once and loaded into both records.
 void loadAndPrintPerFile(const ReportRequest& request, MessageLog& log, LoadSummary& summary, ReadAhead* ahead) {
     static AnalysisState alone;  // too large for the stack
-    writeCsvHeader(stdout, request.hydraulics ? hydraulicCsvColumns(request.hydraulicSettings) : std::string());
+    CsvTable<PerFileRow> table = perFileTable();
+    if (request.hydraulics) addHydraulicColumns(table, request.hydraulicSettings);
+    writeCsvHeader(stdout, table);
     for (std::size_t i = 0; i < request.files.size(); ++i) {
         const char* file = request.files[i];
         const PreparedFile* prepared = preparedFile(ahead, i);
@@ -207,10 +208,12 @@ void loadAndPrintPerFile(const ReportRequest& request, MessageLog& log, LoadSumm
         }
         const ReportMessage* message = aloneLog.messages.empty() ? nullptr : &aloneLog.messages.front();
         const AnalysisState* loaded = alone.dataValid == 1 ? &alone : nullptr;
-        writeCsvRow(stdout, summary.files.back(), message, loaded, perFileHydraulicFields(request, loaded, aloneSums));
+        const std::optional<HydraulicSummary> hydraulics = perFileHydraulics(request, loaded, aloneSums);
+        writeCsvRow(stdout, table, {summary.files.back(), message, loaded, hydraulics ? &*hydraulics : nullptr});
     }
-    writeCsvRow(stdout, {"(all files)", "", true}, nullptr, &analysisState,
-                perFileHydraulicFields(request, &analysisState, hydraulicSums));
+    const LoadedFile allFiles{"(all files)", "", true};
+    const std::optional<HydraulicSummary> hydraulics = perFileHydraulics(request, &analysisState, hydraulicSums);
+    writeCsvRow(stdout, table, {allFiles, nullptr, &analysisState, hydraulics ? &*hydraulics : nullptr});
 }
 
 HydraulicSummary hydraulicSummary(const ReportRequest& request) {
@@ -233,7 +236,7 @@ int printReport(const ReportRequest& request, MessageLog& log, LoadSummary& summ
             summary.messages = log.messages;
             writeJsonReport(stdout, analysisState, summary,
                             request.hydraulics ? hydraulicJsonMember(hydraulicSummary(request), request.hydraulicSettings)
-                                               : std::string());
+                                               : nlohmann::ordered_json());
             break;
         case OutputMode::classes: writeClassTable(stdout, hydraulicSums.classes); break;
         case OutputMode::perFile:
@@ -242,8 +245,8 @@ int printReport(const ReportRequest& request, MessageLog& log, LoadSummary& summ
     return EXIT_LOADED;
 }
 
-// The class figure of everything loaded. A figure that could not be finished is removed,
-// so that no half-written file is taken for a result.
+// The class figure of everything loaded. It replaces a file of that name whole or not at
+// all: a figure that could not be finished leaves the earlier one as it was.
 int writePlot(const ReportRequest& request, const LoadSummary& summary) {
     const HydraulicSummary hydraulic = hydraulicSummary(request);
     const ClassFigure figure = classFigure(hydraulicSums.classes, figureTitle(summary.files), hydraulic.hydraulicDiameter);
@@ -255,7 +258,6 @@ int writePlot(const ReportRequest& request, const LoadSummary& summary) {
     }
     const std::string problem = writeClassFigure(request.plotPath, request.plotFormat, figure);
     if (problem.empty()) return EXIT_LOADED;
-    std::remove(request.plotPath.c_str());
     std::fprintf(stderr, "%scannot write the figure %s: %s\n", PROGRAM_PREFIX, request.plotPath.c_str(), problem.c_str());
     return EXIT_LOAD_FAILED;
 }

@@ -2,10 +2,12 @@
 // user meets, and what a refused file may and may not change.
 #include "core/data_file.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -217,7 +219,11 @@ TEST(DataFile, BadFilesAreRefusedAtTheirLineWithOneMessage) {
 
         ASSERT_EQ(1u, recorder.messages().size());
         const RecordedMessage& message = recorder.messages()[0];
-        EXPECT_EQ("Data file " + path + ", line " + std::to_string(c.line), message.text);
+        // The first line as the window has always said it, the reason under it.
+        const std::string firstLine = "Data file " + path + ", line " + std::to_string(c.line);
+        EXPECT_EQ(message.text.substr(0, firstLine.size() + 1), firstLine + "\n");
+        EXPECT_GT(message.text.size(), firstLine.size() + 1);
+        EXPECT_EQ(message.text.find('\n', firstLine.size() + 1), std::string::npos) << "the reason is one line";
         EXPECT_FALSE(message.caption.has_value());
         EXPECT_EQ(MessageIcon::error, message.icon);
         EXPECT_EQ(&owner, message.owner);
@@ -323,7 +329,9 @@ TEST(DataFile, FilesThatCannotBeOpenedNameTheirPath) {
         MessageRecorder recorder(state.get());
         loadFile(*state, path);
         ASSERT_EQ(1u, recorder.messages().size());
-        EXPECT_EQ("Cannot find file " + path, recorder.messages()[0].text);
+        const std::string& text = recorder.messages()[0].text;
+        EXPECT_EQ(text.substr(0, text.find('\n')), "Cannot find file " + path);
+        EXPECT_NE(text.find('\n'), std::string::npos) << "a reason under the first line";
         EXPECT_FALSE(recorder.messages()[0].caption.has_value());
         EXPECT_EQ(MessageIcon::error, recorder.messages()[0].icon);
         EXPECT_EQ(1, recorder.messages()[0].dataValidWhenShown);
@@ -354,6 +362,44 @@ TEST(DataFile, RefusalQuotesTheWholeWordAcrossABufferRefill) {
     }
 }
 
+// The box says what the report says: the window's first line, then the reason in the
+// report's own words (tools/tests/report_test.cpp holds those words for every reason).
+TEST(DataFile, TheBoxGivesTheReasonUnderItsFirstLine) {
+    TempFolder folder;
+    const struct {
+        const char* name;
+        std::string text;
+        std::string firstLine;  // after the path
+        std::string reason;
+    } cases[] = {
+        // 198 is the second diameter; the elliptical count is where ",3" stands.
+        {"a decimal comma", replaced(EXAMPLE, "28", "198,3"), ", line 6",
+         "expected the number of ellipses, a whole number from 0 to 1000, found \"198,3\" (a decimal comma? numbers use a point)"},
+        {"a word for the scale factor", replaced(EXAMPLE, "0.000001", "micrometres"), ", line 2",
+         "expected the scale factor, a number, found \"micrometres\""},
+        {"a count above the arrays", replaced(EXAMPLE, "\n2\n", "\n1001\n"), ", line 3",
+         "the number of circles must be from 0 to 1000, found \"1001\""},
+        {"an empty file", "", ", line 1", "the file is empty; it should begin with the set name"},
+        {"the last pair missing", EXAMPLE.substr(0, EXAMPLE.rfind("30 20")), ", line 9",
+         "the file ends early: the count promised 1 rectangle (2 sides), 0 found"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.write("bad.dat", c.text);
+        auto state = makeFreshState();
+        MessageRecorder recorder(state.get());
+        loadFile(*state, path);
+        ASSERT_EQ(1u, recorder.messages().size());
+        EXPECT_EQ(recorder.messages()[0].text, "Data file " + path + c.firstLine + "\n" + c.reason);
+    }
+    const std::string missing = (folder.path() / "gone.dat").string();
+    auto state = makeFreshState();
+    MessageRecorder recorder(state.get());
+    loadFile(*state, missing);
+    ASSERT_EQ(1u, recorder.messages().size());
+    EXPECT_EQ(recorder.messages()[0].text, "Cannot find file " + missing + "\nno such file");
+}
+
 // The words of a refusal are cut to any buffer, always terminated, never written past it,
 // and their whole length is returned, as snprintf does.
 TEST(DataFile, RefusalWordsStayWithinTheirBuffer) {
@@ -366,8 +412,9 @@ TEST(DataFile, RefusalWordsStayWithinTheirBuffer) {
     refusal.foundLength = 5;
     const std::string message = "Data file x.dat, line 5";
     const std::string reason = "expected a number, found \"198,3\" (a decimal comma? numbers use a point)";
+    const std::string box = message + "\n" + reason;
     for (std::size_t capacity : {std::size_t{0}, std::size_t{1}, std::size_t{2}, message.size(), message.size() + 1,
-                                 reason.size(), reason.size() + 1, std::size_t{200}}) {
+                                 reason.size(), reason.size() + 1, std::size_t{200}, box.size(), box.size() + 1}) {
         SCOPED_TRACE(capacity);
         char buffer[256];
         std::memset(buffer, '#', sizeof buffer);
@@ -380,6 +427,12 @@ TEST(DataFile, RefusalWordsStayWithinTheirBuffer) {
         EXPECT_EQ(formatRefusalReason(buffer, capacity, refusal), reason.size());
         if (capacity > 0) {
             EXPECT_EQ(std::string(buffer), reason.substr(0, capacity - 1));
+        }
+        EXPECT_EQ(buffer[capacity], '#');
+        std::memset(buffer, '#', sizeof buffer);
+        EXPECT_EQ(formatRefusalMessage(buffer, capacity, refusal, "x.dat", RefusalWords::withReason), box.size());
+        if (capacity > 0) {
+            EXPECT_EQ(std::string(buffer), box.substr(0, capacity - 1));
         }
         EXPECT_EQ(buffer[capacity], '#');
     }
@@ -398,6 +451,82 @@ TEST(DataFile, ReportFileErrorFormatsBothKindsWithinBounds) {
     EXPECT_EQ("Data file " + path + ", line 3005", recorder.messages()[0].text);
     EXPECT_EQ("Cannot find file " + path, recorder.messages()[1].text);
     EXPECT_EQ(0, state->dataValid);
+}
+
+// The writer and the reader agree: what is written is read back value for value, as the
+// texts gave it, whichever kinds a file holds.
+TEST(DataFile, WrittenFilesReadBackAsGiven) {
+    const std::string_view diameters[] = {"31.5", "2.8e1", "+.5"};
+    const ValuePairText axes[] = {{"40", "25"}, {"1E-3", "-2."}};
+    const ValuePairText sides[] = {{"30", "20"}};
+    struct Case {
+        const char* name;
+        DataFileContents contents;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"ellipses only, as fitted particles give them", {"Fitted", "0.000001", {}, axes, {}},
+         "Fitted\n0.000001\n0\n2\n40 25\n1E-3 -2.\n0\n"},
+        {"circles only, as measured images give them", {"Measured", "1e-6", diameters, {}, {}},
+         "Measured\n1e-6\n3\n31.5\n2.8e1\n+.5\n0\n0\n"},
+        {"every kind", {"All", "1", diameters, axes, sides}, nullptr},
+        {"no shape", {"", "0.5", {}, {}, {}}, "\n0.5\n0\n0\n0\n"},
+    };
+    TempFolder folder;
+    auto state = makeFreshState();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = dataFileText(c.contents);
+        if (c.text != nullptr) {
+            EXPECT_EQ(c.text, text);
+        }
+        MessageRecorder recorder;
+        ASSERT_TRUE(setDataFilePath(*state, folder.write("written.dat", text).c_str()));
+        ASSERT_TRUE(readDataFile(*state, nullptr));
+        EXPECT_EQ(std::string(c.contents.setName) + "\n", state->setName);
+        const auto asFloat = [](std::string_view number) { return std::stof(std::string(number)); };
+        EXPECT_EQ(asFloat(c.contents.scaleFactor), state->scaleFactor);
+        ASSERT_EQ(static_cast<int32_t>(c.contents.circles.size()), state->fileCircles);
+        for (std::size_t i = 0; i < c.contents.circles.size(); ++i) {
+            EXPECT_EQ(asFloat(c.contents.circles[i]), state->circleDiameter[i]);
+        }
+        ASSERT_EQ(static_cast<int32_t>(c.contents.ellipses.size()), state->fileEllipses);
+        for (std::size_t i = 0; i < c.contents.ellipses.size(); ++i) {
+            // The reader puts the larger axis first.
+            const float first = asFloat(c.contents.ellipses[i].first);
+            const float second = asFloat(c.contents.ellipses[i].second);
+            EXPECT_EQ(std::max(first, second), state->ellipseMajor[i]);
+            EXPECT_EQ(std::min(first, second), state->ellipseMinor[i]);
+        }
+        ASSERT_EQ(static_cast<int32_t>(c.contents.rectangles.size()), state->fileRects);
+        for (std::size_t i = 0; i < c.contents.rectangles.size(); ++i) {
+            EXPECT_EQ(asFloat(c.contents.rectangles[i].first), state->rectRadial[i]);
+            EXPECT_EQ(asFloat(c.contents.rectangles[i].second), state->rectTangential[i]);
+        }
+    }
+}
+
+// The number form the writer's callers check their values against is the reader's.
+TEST(DataFile, NumbersAsTheReaderTakesThem) {
+    const struct {
+        const char* text;
+        bool number;
+    } cases[] = {
+        {"31.5", true}, {"-2.", true},  {"+.5", true},   {"1E-3", true},  {"7e+05", true}, {"0", true},
+        {"", false},    {".", false},   {"-", false},    {"1e", false},   {"1e+", false},  {"1,5", false},
+        {"inf", false}, {"nan", false}, {"0x10", false}, {" 1", false},   {"1 ", false},   {"1.2.3", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(c.number, isDataFileNumber(c.text));
+        // A number is exactly what the reader reads as one value, and it reads all of it.
+        if (!c.number || std::string_view(c.text).empty()) continue;
+        TempFolder folder;
+        auto state = makeFreshState();
+        MessageRecorder recorder;
+        ASSERT_TRUE(setDataFilePath(*state, folder.write("one.dat", "S\n1\n1\n"s + c.text + "\n0\n0\n").c_str()));
+        EXPECT_TRUE(readDataFile(*state, nullptr));
+    }
 }
 
 }  // namespace
