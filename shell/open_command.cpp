@@ -2,6 +2,7 @@
 // file loaded in the order the dialog lists them.
 #include <algorithm>
 #include <iterator>
+#include <string>
 
 #include "core/analysis_state.h"
 #include "shell/open_selection.h"
@@ -66,6 +67,21 @@ void openDataFiles(HWND owner) {
     while (nextSelectedPath(cursor, FOLDER_SEPARATOR, chosenPath, sizeof chosenPath)) {
         loadSelectedFile(analysisState, owner, chosenPath);
     }
+}
+
+// Each path is read whole, whatever its length: one too long for the analysis is then
+// refused with its full name, as a chosen one is.
+void openDroppedFiles(HWND owner, HDROP drop) {
+    UINT count = DragQueryFileA(drop, 0xFFFFFFFFu, nullptr, 0);
+    std::string path;
+    for (UINT i = 0; i < count; ++i) {
+        UINT length = DragQueryFileA(drop, i, nullptr, 0);
+        path.assign(length, '\0');
+        UINT copied = DragQueryFileA(drop, i, path.data(), length + 1);
+        path.resize(copied);
+        loadSelectedFile(analysisState, owner, path.c_str());
+    }
+    DragFinish(drop);
 }
 
 void openNamedFiles(HWND owner, const char* arguments) { loadNamedFiles(analysisState, owner, arguments); }

@@ -220,6 +220,23 @@ struct Handlers {
                            gdk_keyval_to_unicode(event->keyval), keys, [key] { gtk_main_do_event(key.get()); });
     }
 
+    // Files dragged from a file manager arrive as a list of URIs: the local files among them,
+    // in their order, are dropped on the window; anything else is not a file to load.
+    static void onDragDataReceived(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData* data, guint,
+                                   guint, gpointer top) {
+        gchar** uris = gtk_selection_data_get_uris(data);
+        if (uris == nullptr) return;
+        std::vector<std::string> paths;
+        for (gchar** uri = uris; *uri != nullptr; ++uri) {
+            if (gchar* path = g_filename_from_uri(*uri, nullptr, nullptr)) {
+                paths.emplace_back(path);
+                g_free(path);
+            }
+        }
+        g_strfreev(uris);
+        if (!paths.empty()) dropFiles(topOf(top).hwnd, paths);
+    }
+
     static gboolean onDraw(GtkWidget* page, cairo_t* cr, gpointer data) {
         setColour(cr, WINDOW_COLOUR);
         cairo_paint(cr);
@@ -422,6 +439,12 @@ void GtkDesktop::windowCreated(const WindowFacts& facts) {
     g_signal_connect(top.window, "window-state-event", G_CALLBACK(Handlers::onStateChanged), &top);
     g_signal_connect(top.page, "size-allocate", G_CALLBACK(Handlers::onPageAllocated), &top);
     g_signal_connect(top.page, "draw", G_CALLBACK(Handlers::onDraw), &top);
+
+    // Every window takes drops of files; common passes them on only to one that accepts
+    // files (DragAcceptFiles) and is not disabled by a modal box.
+    static const GtkTargetEntry FILE_LIST[] = {{const_cast<gchar*>("text/uri-list"), 0, 0}};
+    gtk_drag_dest_set(top.window, GTK_DEST_DEFAULT_ALL, FILE_LIST, 1, GDK_ACTION_COPY);
+    g_signal_connect(top.window, "drag-data-received", G_CALLBACK(Handlers::onDragDataReceived), &top);
 }
 
 void GtkDesktop::windowShown(HWND window, int showCommand) {

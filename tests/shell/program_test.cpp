@@ -456,6 +456,36 @@ TEST_F(Program, ATypedNameOfAMissingFileIsReportedAsNotFound) {
     EXPECT_EQ(lastPage(r.transcript), std::vector<std::string>{HEADING});
 }
 
+// Files dropped on the window are one Open of them: the same messages in the order of the
+// drop, the same page, and a drop of a bad file shows its box like a chosen one.
+TEST_F(Program, ADropLoadsItsFilesAsOneOpenOfThemInTheOrderGiven) {
+    write("a.dat", dataFile({"10"}));
+    write("b.dat", dataFile({"20", "x"}));
+    write("c.dat", dataFile({"30"}));
+    const std::vector<std::string> seen = {"messagebox owner", "clipboard set"};
+    Session opened = run("pick . c.dat b.dat a.dat\nmenu File/Open...\nmenu SaveClip\nmenu File/Exit\n");
+    Session dropped = run("drop c.dat b.dat a.dat\nmenu SaveClip\nmenu File/Exit\n");
+    EXPECT_EQ(dropped.exitCode, 0);
+    EXPECT_EQ(linesStartingWith(dropped.transcript, seen),
+              (std::vector<std::string>{
+                  R"(messagebox owner w1 caption (default) icon error text "Data file DIR/b.dat, line 5")",
+                  R"(clipboard set CF_TEXT 17 bytes " 30.00\r\n 10.00\r\n\0")"}));
+    EXPECT_EQ(linesStartingWith(dropped.transcript, seen), linesStartingWith(opened.transcript, seen));
+    EXPECT_EQ(lastPage(dropped.transcript), lastPage(opened.transcript));
+    EXPECT_EQ(lastPage(dropped.transcript).at(1), R"(  272 64 "2 files read")");
+    EXPECT_TRUE(contains(lines(dropped), R"(drop on w1 "DIR/c.dat" "DIR/b.dat" "DIR/a.dat")")) << dropped.transcript;
+    EXPECT_TRUE(linesStartingWith(dropped.transcript, {"! fault", "ignored"}).empty()) << dropped.transcript;
+}
+
+TEST_F(Program, ADroppedMissingFileIsReportedAsNotFoundAndTheNextStillLoads) {
+    write("a.dat", dataFile({"10"}));
+    Session r = run("drop nothere.dat a.dat\nmenu File/Exit\n");
+    EXPECT_EQ(linesStartingWith(r.transcript, {"messagebox owner"}),
+              std::vector<std::string>{
+                  R"(messagebox owner w1 caption (default) icon error text "Cannot find file DIR/nothere.dat")"});
+    EXPECT_EQ(lastPage(r.transcript).at(1), R"(  276 64 "1 file read")");
+}
+
 TEST_F(Program, ClearForgetsEverythingLoaded) {
     write("a.dat", dataFile({"10"}));
     write("b.dat", dataFile({"20"}));
