@@ -26,7 +26,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from rig import Rig, run_each_class, wait_equal  # noqa: E402
+from rig import Rig, run_each_class, wait_equal, wait_until  # noqa: E402
 from quorvalen_ui import (HEADING, LOADED_PAGE_LINES, Image, Reference, Session,  # noqa: E402
                           last_paint, message_boxes)
 
@@ -37,6 +37,7 @@ DATA_FILES = EXAMPLES + ("malformed.dat",)
 SCREEN = (1280, 1024)
 DEFAULT_PAGE = (800, 600)
 GERMAN = "de_DE.UTF-8"
+DRAG_SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "drag_source.py")
 
 CONFIG = argparse.Namespace(program=None, headless=None, report=None, out=None)
 
@@ -301,6 +302,51 @@ class OpenDialogTest(ProgramCase):
         dialog.wait_closed()
         self.assertEqual(session.page_lines(), before)
         self.assertEqual(session.windows(), ["Quorvalen"], "nothing reported")
+        self.finish(session)
+
+
+class DropTest(ProgramCase):
+    """Files dragged from a file manager (a small drag source offering text/uri-list) and
+    dropped on the page with the mouse, through XTEST and the real XDND exchange."""
+
+    def drag_to_page(self, session, files):
+        source = self.rig.launch([sys.executable, DRAG_SOURCE, *files], cwd=self.data_dir)
+        self.addCleanup(source.end)
+        window = self.rig.wait_window(source.pid, "Drag source")
+        wait_until(lambda: b"ready" in source.stdout(), "the drag source to be mapped")
+        sx, sy, sw, sh = self.rig.client_geometry(window.wid)
+        px, py, pw, ph = session.page_extents()
+        self.rig.x(["xdotool", "mousemove", "--sync", str(sx + sw // 2), str(sy + sh // 2),
+                    "mousedown", "1"])
+        # GTK starts a drag after a few pixels of motion; then the pointer crosses to the page.
+        for step in range(1, 11):
+            x = sx + sw // 2 + (px + pw // 2 - sx - sw // 2) * step // 10
+            y = sy + sh // 2 + (py + ph // 2 - sy - sh // 2) * step // 10
+            self.rig.x(["xdotool", "mousemove", "--sync", str(x), str(y)])
+        wait_until(lambda: self.rig.x(["xdotool", "getmouselocation"]).startswith(
+            f"x:{px + pw // 2} y:{py + ph // 2} "), "the pointer over the page")
+        self.rig.x(["xdotool", "mouseup", "1"])
+        wait_until(lambda: b"dropped" in source.stdout(), "the drag to end")
+
+    def test_three_dropped_files_load_as_one_open_of_them(self):
+        dropped = ("rectangles.dat", "malformed.dat", "circles.dat")
+        session = self.start()
+        self.drag_to_page(session, self.data(*dropped))
+        # The headless program, given the same drop, shows exactly one box.
+        actions = [f"drop {' '.join(self.data(*dropped))}", "ok"]
+        transcript = self.reference.headless([], actions, cwd=self.data_dir)
+        (caption, icon, text), = message_boxes(transcript)
+        self.assertEqual(text, f"Data file {self.data_dir}/malformed.dat, line 6")
+        box = session.wait_message_box("Error", "Error")
+        self.assertEqual(box.labels(), [text])
+        box.press("OK")
+        box.wait_closed()
+        self.load_and_measure(session, [])
+        expected = self.expected_page(session, [], actions)
+        session.wait_page(expected, "the page of the first and third file dropped")
+        self.assertEqual(expected[1][2], "2 files read")
+        self.screenshot(session, "after-drop")
+        self.assertEqual(session.windows(), ["Quorvalen"], "one message box only")
         self.finish(session)
 
 
