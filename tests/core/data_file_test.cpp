@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "core/data_scanner.h"
-#include "tests/core/core_test_support.h"
+#include "tests/support/test_support.h"
 
 using namespace std::string_literals;
 

@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "core/circularize.h"
-#include "tests/core/core_test_support.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
