@@ -62,6 +62,12 @@ FileRefusal loadDataFile(AnalysisState& state, MessageOwner owner) {
     return refusal;
 }
 
+FileRefusal loadDataText(AnalysisState& state, MessageOwner owner, std::string_view text) {
+    const FileRefusal refusal = readDataTextWithReason(state, owner, text);
+    if (refusal.kind == FileErrorKind::none) addFileToAnalysis(state, owner);
+    return refusal;
+}
+
 void addFileToAnalysis(AnalysisState& state, MessageOwner owner) {
     // Circularization reads and writes only the file's own fields, never a total.
     circularizeFile(state);

@@ -3,6 +3,8 @@
 // problem. Why it refused is handed up as a record (core/file_refusal.h).
 #pragma once
 
+#include <string_view>
+
 #include "core/analysis_state.h"
 #include "core/file_refusal.h"
 #include "core/message.h"
@@ -29,6 +31,15 @@ struct FileRead {
 // readDataFileWithReason does, but shows nothing and leaves dataValid alone. Touches no
 // other record, so files may be read this way side by side, each into a record of its own.
 FileRead scanDataFile(AnalysisState& state);
+
+// scanDataFile over text held in memory, read as the content of the file named by
+// dataFilePath: a file converted in memory from another kind (a table, an image) is read,
+// checked and refused exactly as a data file of that text would be.
+FileRead scanDataText(AnalysisState& state, std::string_view text);
+
+// readDataFileWithReason over text held in memory (scanDataText); the message names the
+// file in dataFilePath, the one the text came from.
+FileRefusal readDataTextWithReason(AnalysisState& state, MessageOwner owner, std::string_view text);
 
 // Gives `to` exactly the per-file bytes that `read` wrote into `from` (the set name, the
 // scale factor, the counts and the arrays over them, as far as the read got), and leaves

@@ -67,3 +67,9 @@ std::FILE* openRegularFileForWriting(const char* path) {
     }
     return file;
 }
+
+std::FILE* openMemoryForReading(const char* bytes, std::size_t size) {
+    if (size == 0) return nullptr;
+    // Read-only: the stream never writes into the bytes.
+    return fmemopen(const_cast<char*>(bytes), size, "rb");
+}

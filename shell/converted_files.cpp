@@ -1,0 +1,114 @@
+// Converting tables (and, in time, other kinds) into data files' text and loading them.
+#include "shell/converted_files.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+#include "core/data_file.h"
+#include "core/regular_file.h"
+#include "tools/results_table.h"
+
+namespace {
+
+constexpr ConvertedKind CONVERTED_KINDS[] = {
+    {"ImageJ Results table", {".csv", ".txt", ".xls", nullptr}, convertResultsTable},
+};
+
+bool endsWithIgnoringCase(std::string_view text, std::string_view end) {
+    if (text.size() < end.size()) return false;
+    return std::equal(end.begin(), end.end(), text.end() - static_cast<std::ptrdiff_t>(end.size()),
+                      [](char e, char t) { return e == std::tolower(static_cast<unsigned char>(t)); });
+}
+
+// The first line of a data file: the file's name without folder and extension, with any
+// control character (which would end or break the line) made a blank, cut to fit.
+std::string setNameOf(std::string_view path) {
+    std::size_t slash = path.find_last_of('/');
+    std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    std::size_t dot = name.find_last_of('.');
+    if (dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
+    std::string setName(name.substr(0, SET_NAME_CAPACITY - 2));
+    std::replace_if(setName.begin(), setName.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }, ' ');
+    return setName;
+}
+
+// A data file of ellipses only: name, scale factor, no circles, the ellipses, no rectangles.
+std::string ellipseFileText(std::string_view setName, const char* scaleFactor, const std::vector<AxisPair>& axes,
+                            std::size_t from, std::size_t count) {
+    std::string text = std::string(setName) + "\n" + scaleFactor + "\n0\n" + std::to_string(count) + "\n";
+    for (std::size_t i = from; i < from + count; ++i) text.append(axes[i].major).append(" ").append(axes[i].minor).append("\n");
+    return text + "0\n";
+}
+
+// The whole file, or false with why it could not be read.
+bool readWholeFile(const char* path, std::string& content, RefusalReason& reason) {
+    OpenFailure failure = OpenFailure::none;
+    std::FILE* file = openRegularFileForReading(path, &failure);
+    if (file == nullptr) {
+        static constexpr RefusalReason REASONS[] = {RefusalReason::openFailed, RefusalReason::missing,
+                                                    RefusalReason::noPermission, RefusalReason::folder,
+                                                    RefusalReason::notRegularFile, RefusalReason::pathTooLong,
+                                                    RefusalReason::openFailed};
+        reason = REASONS[static_cast<int>(failure)];
+        return false;
+    }
+    char buffer[65536];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) content.append(buffer, n);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    reason = RefusalReason::unreadable;
+    return !failed;
+}
+
+}  // namespace
+
+const ConvertedKind* convertedKindOf(std::string_view path) {
+    for (const ConvertedKind& kind : CONVERTED_KINDS)
+        for (const char* const* extension = kind.extensions; *extension != nullptr; ++extension)
+            if (endsWithIgnoringCase(path, *extension)) return &kind;
+    return nullptr;
+}
+
+ConvertedFile convertResultsTable(std::string_view table, std::string_view setName, const ConversionFacts& facts) {
+    const ResultsTable read = readResultsTable(table);
+    ConvertedFile converted;
+    switch (read.problem) {
+    case TableProblem::empty:
+    case TableProblem::noAxisColumns: converted.refusedAtLine = 1; return converted;
+    case TableProblem::badAxis: converted.refusedAtLine = read.line; return converted;
+    case TableProblem::none: break;
+    }
+    if (read.particles.empty()) {
+        converted.refusedAtLine = 2;  // a header and no particle
+        return converted;
+    }
+    // A data file holds at most MAX_SHAPES_PER_KIND ellipses: a larger table is several
+    // files, loaded together, as quorvalen-import writes it.
+    const std::size_t perFile = MAX_SHAPES_PER_KIND;
+    for (std::size_t from = 0; from < read.particles.size(); from += perFile) {
+        std::size_t count = std::min(perFile, read.particles.size() - from);
+        converted.dataTexts.push_back(ellipseFileText(setName, facts.scaleFactor, read.particles, from, count));
+    }
+    return converted;
+}
+
+void loadConvertedFile(AnalysisState& state, MessageOwner owner, const char* path, const ConvertedKind& kind,
+                       AskConversionFacts ask) {
+    // The caller has made sure the path fits: every message below names it.
+    setDataFilePath(state, path);
+    std::string content;
+    RefusalReason reason = RefusalReason::none;
+    if (!readWholeFile(path, content, reason)) {
+        reportFileRefusal(state, cannotOpenRefusal(reason), owner);
+        return;
+    }
+    ConversionFacts facts{};
+    if (!ask(owner, path, facts)) return;
+    ConvertedFile converted = kind.convert(content, setNameOf(path), facts);
+    if (converted.refusedAtLine != 0) {
+        reportFileError(state, FileErrorKind::badData, converted.refusedAtLine, owner);
+        return;
+    }
+    for (const std::string& text : converted.dataTexts) loadDataText(state, owner, text);
+}
