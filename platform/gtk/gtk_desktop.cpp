@@ -509,8 +509,10 @@ void GtkDesktop::publishLines(TopWindow& top) {
 }
 
 ModalReply GtkDesktop::runMessageBox(const MessageBoxFacts& box) {
+    const bool cancels = (box.type & 0xF) == MB_OKCANCEL;
     GtkWidget* dialog = gtk_message_dialog_new(parentOf(box.owner), GTK_DIALOG_MODAL, messageType(box.type),
-                                               GTK_BUTTONS_OK, "%s", box.shownText.c_str());
+                                               cancels ? GTK_BUTTONS_OK_CANCEL : GTK_BUTTONS_OK, "%s",
+                                               box.shownText.c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), box.shownCaption.c_str());
     setMessageIcon(dialog, box.type);
     gint response = GTK_RESPONSE_NONE;
@@ -519,6 +521,7 @@ ModalReply GtkDesktop::runMessageBox(const MessageBoxFacts& box) {
     waitModally([&] { return response != GTK_RESPONSE_NONE; });
     gtk_widget_destroy(dialog);
     // Esc and the close box both come as a deletion; with one OK button either is IDOK.
+    if (response == GTK_RESPONSE_CANCEL) return ModalReply{ModalAnswer::Escape, false};
     return ModalReply{response == GTK_RESPONSE_OK ? ModalAnswer::OkButton : ModalAnswer::CloseBox, false};
 }
 
