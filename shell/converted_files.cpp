@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 
 #include "core/data_file.h"
 #include "core/regular_file.h"
@@ -70,17 +71,35 @@ const ConvertedKind* convertedKindOf(std::string_view path) {
     return nullptr;
 }
 
-ConvertedFile convertResultsTable(std::string_view table, std::string_view setName, const ConversionFacts& facts) {
-    const ResultsTable read = readResultsTable(table);
-    ConvertedFile converted;
+namespace {
+
+// The line at which a table is refused: the header's for what is wrong with the whole
+// table, the row's for a row.
+int refusedLine(const ResultsTable& read) {
     switch (read.problem) {
+    case TableProblem::none: return 0;
+    case TableProblem::shortRow:
+    case TableProblem::badAxis: return read.line;
     case TableProblem::empty:
-    case TableProblem::noAxisColumns: converted.refusedAtLine = 1; return converted;
-    case TableProblem::badAxis: converted.refusedAtLine = read.line; return converted;
-    case TableProblem::none: break;
+    case TableProblem::spreadsheet:
+    case TableProblem::binary:
+    case TableProblem::noHeader:
+    case TableProblem::noAxisColumns: return 1;
     }
+    return 1;
+}
+
+}  // namespace
+
+ConvertedFile convertResultsTable(std::string_view table, std::string_view setName, const ConversionFacts& facts) {
+    // The scale factor as the data file reader keeps it, so that an axis that would scale
+    // to 0 or infinity is refused at its row.
+    const ResultsTable read = readResultsTable(table, {false, std::strtof(facts.scaleFactor, nullptr)});
+    ConvertedFile converted;
+    converted.refusedAtLine = refusedLine(read);
+    if (converted.refusedAtLine != 0) return converted;
     if (read.particles.empty()) {
-        converted.refusedAtLine = 2;  // a header and no particle
+        converted.refusedAtLine = 2;  // a header and no particle where the first row stands
         return converted;
     }
     // A data file holds at most MAX_SHAPES_PER_KIND ellipses: a larger table is several

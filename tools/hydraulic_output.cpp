@@ -95,31 +95,25 @@ std::string shareText(const ClassRow& row, double share) {
 
 }  // namespace
 
-std::string hydraulicJsonMember(const HydraulicSummary& summary, const HydraulicSettings& settings) {
-    std::string text = "  \"hydraulics\": {\n";
-    std::string units = "    \"units\": {";
-    const char* separator = "\n      ";
+nlohmann::ordered_json hydraulicJsonMember(const HydraulicSummary& summary, const HydraulicSettings& settings) {
+    nlohmann::ordered_json hydraulics = nlohmann::ordered_json::object();
+    nlohmann::ordered_json units = nlohmann::ordered_json::object();
     const auto member = [&](const char* name, double value, const char* unit) {
-        text.append("    \"").append(name).append("\": ").append(numberOr(value, "null")).append(",\n");
-        units.append(separator).append("\"").append(name).append("\": \"").append(unit).append("\"");
-        separator = ",\n      ";
+        hydraulics[name] = std::isfinite(value) ? nlohmann::ordered_json(value) : nlohmann::ordered_json(nullptr);
+        units[name] = unit;
     };
     forEachApplying(SUMMARY_FIELDS, settings, [&](const SummaryField& f) { member(f.name, summary.*f.value, f.unit); });
     forEachApplying(CONSTANT_FIELDS, settings, [&](const ConstantField& f) { member(f.name, settings.*f.value, f.unit); });
-    return text + units + "\n    }\n  },\n";
+    hydraulics["units"] = std::move(units);
+    return {{"hydraulics", std::move(hydraulics)}};
 }
 
-std::string hydraulicCsvColumns(const HydraulicSettings& settings) {
-    std::string text;
-    forEachApplying(SUMMARY_FIELDS, settings, [&](const SummaryField& f) { text.append(",").append(f.name); });
-    return text;
-}
-
-std::string hydraulicCsvFields(const HydraulicSummary& summary, const HydraulicSettings& settings) {
-    std::string text;
-    forEachApplying(SUMMARY_FIELDS, settings,
-                    [&](const SummaryField& f) { text.append(",").append(numberOr(summary.*f.value, "NA")); });
-    return text;
+void addHydraulicColumns(CsvTable<PerFileRow>& table, const HydraulicSettings& settings) {
+    forEachApplying(SUMMARY_FIELDS, settings, [&](const SummaryField& f) {
+        table.push_back({f.name, [&f](const PerFileRow& row) {
+                             return csvBare(row.hydraulics ? numberOr(row.hydraulics->*f.value, "NA") : std::string());
+                         }});
+    });
 }
 
 void writeHydraulicLines(std::FILE* out, const HydraulicSummary& summary, const HydraulicSettings& settings) {
@@ -135,40 +129,68 @@ void writeHydraulicLines(std::FILE* out, const HydraulicSummary& summary, const 
     std::fputc('\n', out);
 }
 
-void writeClassTable(std::FILE* out, const DiameterClasses& classes) {
-    std::fputs("class,fromMicrometres,toMicrometres,conduits,percentConduits,percentKh,cumulativePercentKh\n", out);
-    forEachClassRow(classes, [&](const ClassRow& row) {
-        writeCsvString(out, classLabel(row));
-        std::fprintf(out, ",%s,%s,%d,%s,%s,%s\n", boundText(row.fromMicrometres).c_str(), boundText(row.toMicrometres).c_str(),
-                     row.conduits, numberOr(row.percentConduits, "NA").c_str(), shareText(row, row.percentKh).c_str(),
-                     shareText(row, row.cumulativePercentKh).c_str());
-    });
+namespace {
+
+const CsvTable<ClassRow> CLASS_TABLE = {
+    {"class", [](const ClassRow& row) { return csvText(classLabel(row)); }},
+    {"fromMicrometres", [](const ClassRow& row) { return csvBare(boundText(row.fromMicrometres)); }},
+    {"toMicrometres", [](const ClassRow& row) { return csvBare(boundText(row.toMicrometres)); }},
+    {"conduits", [](const ClassRow& row) { return csvBare(std::to_string(row.conduits)); }},
+    {"percentConduits", [](const ClassRow& row) { return csvBare(numberOr(row.percentConduits, "NA")); }},
+    {"percentKh", [](const ClassRow& row) { return csvBare(shareText(row, row.percentKh)); }},
+    {"cumulativePercentKh", [](const ClassRow& row) { return csvBare(shareText(row, row.cumulativePercentKh)); }},
+};
+
+// One conduit of the file just loaded.
+struct PerConduitRow {
+    const std::string& file;
+    const std::string& setName;
+    const ConduitRow& conduit;
+};
+
+// A measurement column: the conduit's value when its kind has this measurement, else empty.
+CsvCell measurementCell(const ConduitRow& conduit, int column) {
+    const int first = static_cast<int>(conduit.firstColumn);
+    const bool measured = column >= first && column < first + conduit.measurementCount;
+    return csvBare(measured ? numberOr(conduit.measurement[column - first], "NA") : std::string());
 }
 
-void writePerConduitHeader(std::FILE* out) {
-    std::fputs("file,setName,kind,index", out);
+CsvTable<PerConduitRow> perConduitTable() {
+    CsvTable<PerConduitRow> table = {
+        {"file", [](const PerConduitRow& row) { return csvText(row.file); }},
+        {"setName", [](const PerConduitRow& row) { return csvText(row.setName); }},
+        {"kind", [](const PerConduitRow& row) { return csvBare(conduitKindName(row.conduit.kind)); }},
+        {"index", [](const PerConduitRow& row) { return csvBare(std::to_string(row.conduit.number)); }},
+    };
     for (int c = 0; c < MEASUREMENT_COLUMNS; ++c) {
-        std::fprintf(out, ",%s", measurementColumnName(static_cast<MeasurementColumn>(c)));
+        table.push_back({measurementColumnName(static_cast<MeasurementColumn>(c)),
+                         [c](const PerConduitRow& row) { return measurementCell(row.conduit, c); }});
     }
-    std::fputs(",circularizedMetres,circularizedMicrometres\n", out);
+    table.push_back({"circularizedMetres", [](const PerConduitRow& row) { return csvBare(numberOr(row.conduit.circularized, "NA")); }});
+    // Micrometres as SaveClip gives them (divided by 1e-6), kept to the 32 bits of the
+    // value they come from, so 20 um reads 20 and not 19.999999494757503.
+    table.push_back({"circularizedMicrometres", [](const PerConduitRow& row) {
+                         const double metres = row.conduit.circularized;
+                         return csvBare(numberOr(static_cast<float>(metres / METRES_PER_MICROMETRE), "NA"));
+                     }});
+    return table;
 }
+
+const CsvTable<PerConduitRow> PER_CONDUIT_TABLE = perConduitTable();
+
+}  // namespace
+
+void writeClassTable(std::FILE* out, const DiameterClasses& classes) {
+    writeCsvHeader(out, CLASS_TABLE);
+    forEachClassRow(classes, [&](const ClassRow& row) { writeCsvRow(out, CLASS_TABLE, row); });
+}
+
+void writePerConduitHeader(std::FILE* out) { writeCsvHeader(out, PER_CONDUIT_TABLE); }
 
 void writePerConduitRows(std::FILE* out, const std::string& file, const std::string& setName, const AnalysisState& state) {
     for (int32_t i = 0; i < state.fileElements; ++i) {
-        const ConduitRow row = conduitRow(state, i);
-        writeCsvString(out, file);
-        std::fputc(',', out);
-        writeCsvString(out, setName);
-        std::fprintf(out, ",%s,%d", conduitKindName(row.kind), row.number);
-        const int first = static_cast<int>(row.firstColumn);
-        for (int c = 0; c < MEASUREMENT_COLUMNS; ++c) {
-            const bool measured = c >= first && c < first + row.measurementCount;
-            std::fprintf(out, ",%s", measured ? numberOr(row.measurement[c - first], "NA").c_str() : "");
-        }
-        // Micrometres as SaveClip gives them (divided by 1e-6), kept to the 32 bits of the
-        // value they come from, so 20 um reads 20 and not 19.999999494757503.
-        const auto micrometres = static_cast<float>(static_cast<double>(row.circularized) / METRES_PER_MICROMETRE);
-        std::fprintf(out, ",%s,%s\n", numberOr(row.circularized, "NA").c_str(), numberOr(micrometres, "NA").c_str());
+        const ConduitRow conduit = conduitRow(state, i);
+        writeCsvRow(out, PER_CONDUIT_TABLE, PerConduitRow{file, setName, conduit});
     }
 }
 

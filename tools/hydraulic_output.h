@@ -12,15 +12,14 @@
 #include "hydraulics/hydraulic_sums.h"
 #include "tools/report_output.h"
 
-// The "hydraulics" member of the JSON, a line of its own ending in ",\n": Dh, Kh and,
+// The "hydraulics" member of the JSON, as an object that holds it alone: Dh, Kh and,
 // with an area, the conduit density and Ks (null where there is no value), the constants
 // used and the unit of each.
-std::string hydraulicJsonMember(const HydraulicSummary& summary, const HydraulicSettings& settings);
+nlohmann::ordered_json hydraulicJsonMember(const HydraulicSummary& summary, const HydraulicSettings& settings);
 
-// The columns the summaries add to each --per-file row (",name..."), and one row's values
-// (NA where there is no value). The density and Ks only with an area.
-std::string hydraulicCsvColumns(const HydraulicSettings& settings);
-std::string hydraulicCsvFields(const HydraulicSummary& summary, const HydraulicSettings& settings);
+// The columns the summaries add to the --per-file table (NA where there is no value,
+// empty for a refused file). The density and Ks only with an area.
+void addHydraulicColumns(CsvTable<PerFileRow>& table, const HydraulicSettings& settings);
 
 // Lines after the results page: each summary with its unit ("%.3e" as the page writes
 // numbers, NA where there is no value), then the constants used.

@@ -142,7 +142,18 @@ std::string openDialogFilter(const std::vector<OpenDialogFacts::Filter>& filters
 HeadlessDesktop::HeadlessDesktop(std::istream& actions, std::ostream& transcript, CellSize cell)
     : actions_(actions), out_(transcript), cell_(cell) {}
 
-void HeadlessDesktop::write(const std::string& line) { out_ << line << '\n' << std::flush; }
+// A transcript line is text: a control byte that reaches it raw (an action echoed as read,
+// a script error quoting it, a CR of a script with CR LF line ends) is written escaped.
+void HeadlessDesktop::write(const std::string& line) {
+    std::string shown;
+    shown.reserve(line.size());
+    for (const char c : line) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) shown += escapeBytes(std::string_view(&c, 1));
+        else shown += c;
+    }
+    out_ << shown << '\n' << std::flush;
+}
 
 void HeadlessDesktop::watchFolder(const std::string& folder) { files_.watch(folder); }
 

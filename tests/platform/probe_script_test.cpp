@@ -276,6 +276,10 @@ TEST_F(ProbeTest, ScriptErrorsStopTheRun) {
         EXPECT_EQ(r.errors, "quorvalen-headless: " + std::string(c.message) + "\n");
         EXPECT_TRUE(r.has("! script error: " + std::string(c.message))) << r.text();
     }
+    // The transcript stays text: control bytes of the script are echoed escaped.
+    Session r = run("jump\x01\n");
+    EXPECT_TRUE(r.has("> jump\\x01")) << r.text();
+    EXPECT_TRUE(r.has("! script error: line 1: unknown action \"jump\\x01\"")) << r.text();
 }
 
 TEST_F(ProbeTest, CommandLineAsTheShellBuildsItOrAsGiven) {
