@@ -19,5 +19,5 @@ std::FILE* openRegularFileForReading(const char* path, OpenFailure* failure = nu
 std::FILE* openRegularFileForWriting(const char* path);
 
 // Opens bytes held in memory for binary reading, as a file of that content would read;
-// null when the system cannot (or there are no bytes). The bytes must outlive the stream.
+// null when the system cannot. The bytes must outlive the stream.
 std::FILE* openMemoryForReading(const char* bytes, std::size_t size);

@@ -69,7 +69,8 @@ std::FILE* openRegularFileForWriting(const char* path) {
 }
 
 std::FILE* openMemoryForReading(const char* bytes, std::size_t size) {
-    if (size == 0) return nullptr;
+    // No bytes read as an empty file; the stream wants a buffer all the same.
+    static char nothing[1];
     // Read-only: the stream never writes into the bytes.
-    return fmemopen(const_cast<char*>(bytes), size, "rb");
+    return fmemopen(size == 0 ? nothing : const_cast<char*>(bytes), size, "rb");
 }

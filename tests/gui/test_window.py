@@ -241,7 +241,7 @@ class OpenDialogTest(ProgramCase):
         combo = self.rig.wait_find(dialog.accessible, atspi.ROLE_COMBO_BOX)
         self.assertEqual(combo.name, "Data Files")
         self.assertEqual([item.name for item in self.rig.find_all(combo, atspi.ROLE_MENU_ITEM)],
-                         ["Data Files"], "one filter")
+                         ["Data Files", "ImageJ Results Tables"], "the data files' filter first")
         dialog.keys("Escape")
         dialog.wait_closed()
         self.assertEqual(session.page_lines()[0][2], HEADING)
@@ -291,6 +291,33 @@ class OpenDialogTest(ProgramCase):
         session.wait_page(expected, "the page of the first and third file")
         self.assertEqual(expected[1][2], "2 files read")
         self.assertEqual(session.windows(), ["Quorvalen"], "one message box only")
+        self.finish(session)
+
+    def test_open_a_results_table_with_its_unit_asked(self):
+        table = os.path.join(self.data_dir, "vessels.csv")
+        with open(table, "w") as f:
+            f.write(" ,Area,Major,Minor,Angle\n1,300,24.5,15.25,10\n2,410,30,17.5,80\n3,120,14,11,0\n")
+        session = self.start()
+        dialog = self.open_dialog(session)
+        self.wait_listing(dialog, DATA_FILES)  # the data files' filter applies first
+        dialog.keys("ctrl+l")
+        self.rig.type_text(dialog.window.wid, table)
+        dialog.keys("Return")
+        dialog.wait_closed()
+        actions = [f"type {table}", "menu File/Open...", "ok"]
+        transcript = self.reference.headless([], actions, cwd=self.data_dir)
+        (caption, icon, text), = message_boxes(transcript)
+        self.assertEqual((caption, icon), ("Unit", "question"))
+        box = session.wait_message_box("Unit", "Question")
+        self.assertEqual(box.labels(), [text])
+        self.assertEqual(box.buttons(), ["Cancel", "OK"])
+        self.screenshot(session, "table-unit")
+        box.press("OK")
+        box.wait_closed()
+        self.load_and_measure(session, [])
+        expected = self.expected_page(session, [], actions)
+        session.wait_page(expected, "the page of the table's ellipses")
+        self.assertEqual(expected[1][2], "1 file read")
         self.finish(session)
 
     def test_cancel_keeps_the_page(self):
