@@ -311,7 +311,7 @@ class OpenDialogTest(ProgramCase):
         box = session.wait_message_box("Unit", "Question")
         self.assertEqual(box.labels(), [text])
         self.assertEqual(box.buttons(), ["Cancel", "OK"])
-        self.screenshot(session, "table-unit")
+        self.rig.screenshot(box.window.wid, "OpenDialogTest-table-unit")
         box.press("OK")
         box.wait_closed()
         self.load_and_measure(session, [])
