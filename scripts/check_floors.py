@@ -18,16 +18,17 @@ import sys
 FLOORS = {
     "core": (1, []),
     "cli": (1, []),  # the one command-line parser of every program
+    "files": (1, []),  # files written for the user whole or not at all
     "hydraulics": (2, ["core"]),
-    "figure": (2, ["core"]),
+    "figure": (2, ["core", "files"]),
     "lumen": (2, ["core"]),  # measuring conduits in an image
     "view": (2, ["core"]),
     # Our Win32 layer needs of the ground only the UTF-8 helper and the command-line parser.
     "platform": (2, ["core/utf8.h", "cli"]),
     # The shell speaks Win32 through our header alone, never the layer behind it.
-    "tools": (3, ["core", "cli", "hydraulics", "figure", "lumen", "view"]),
+    "tools": (3, ["core", "cli", "files", "hydraulics", "figure", "lumen", "view"]),
     # The window opens what the tools read: a Results table through the importer's reader.
-    "shell": (4, ["core", "cli", "view", "platform/win32.h", "platform/command_line.h",
+    "shell": (4, ["core", "cli", "files", "view", "platform/win32.h", "platform/command_line.h",
                   "tools/results_table.h"]),
 }
 
@@ -35,7 +36,7 @@ FLOORS = {
 ABOVE_ALL = {"tests", "bench"}
 
 # Folders that must run on any desktop: no system header of one.
-PLATFORM_FREE = {"core", "cli", "hydraulics", "figure", "lumen", "view"}
+PLATFORM_FREE = {"core", "cli", "files", "hydraulics", "figure", "lumen", "view"}
 DESKTOP_HEADER = re.compile(
     r"(windows|windef|winbase|wingdi|winuser|commdlg|shellapi|shlobj)\.h$|^(gtk|gdk|glib|X11)/",
     re.IGNORECASE)

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/data_file.h"
 #include "core/regular_file.h"
@@ -89,6 +90,29 @@ int refusedLine(const ResultsTable& read) {
     return 1;
 }
 
+FileRefusal refusalAt(int line) {
+    FileRefusal refusal{};
+    refusal.kind = FileErrorKind::badData;
+    refusal.line = line;
+    return refusal;
+}
+
+// An axis that is not a number is told as a data file's would be, with the word found
+// (and the hint for a decimal comma); any other problem by its line alone.
+FileRefusal tableRefusal(const ResultsTable& read) {
+    const int line = refusedLine(read);
+    if (line == 0) return FileRefusal{};
+    FileRefusal refusal = refusalAt(line);
+    if (read.problem == TableProblem::badAxis && read.fault == AxisFault::notANumber && !read.found.empty()) {
+        refusal.reason = RefusalReason::notANumber;
+        refusal.item = DataItem::ellipses;
+        refusal.foundLength = std::min(read.found.size(), FOUND_TEXT_CAPACITY);
+        refusal.foundCut = read.found.size() > FOUND_TEXT_CAPACITY;
+        std::memcpy(refusal.found, read.found.data(), refusal.foundLength);
+    }
+    return refusal;
+}
+
 }  // namespace
 
 ConvertedFile convertResultsTable(std::string_view table, std::string_view setName, const ConversionFacts& facts) {
@@ -96,10 +120,10 @@ ConvertedFile convertResultsTable(std::string_view table, std::string_view setNa
     // to 0 or infinity is refused at its row.
     const ResultsTable read = readResultsTable(table, {false, std::strtof(facts.scaleFactor, nullptr)});
     ConvertedFile converted;
-    converted.refusedAtLine = refusedLine(read);
-    if (converted.refusedAtLine != 0) return converted;
+    converted.refusal = tableRefusal(read);
+    if (converted.refusal.kind != FileErrorKind::none) return converted;
     if (read.particles.empty()) {
-        converted.refusedAtLine = 2;  // a header and no particle where the first row stands
+        converted.refusal = refusalAt(2);  // a header and no particle where the first row stands
         return converted;
     }
     // A data file holds at most MAX_SHAPES_PER_KIND ellipses: a larger table is several
@@ -125,8 +149,8 @@ void loadConvertedFile(AnalysisState& state, MessageOwner owner, const char* pat
     ConversionFacts facts{};
     if (!ask(owner, path, facts)) return;
     ConvertedFile converted = kind.convert(content, setNameOf(path), facts);
-    if (converted.refusedAtLine != 0) {
-        reportFileError(state, FileErrorKind::badData, converted.refusedAtLine, owner);
+    if (converted.refusal.kind != FileErrorKind::none) {
+        reportFileRefusal(state, converted.refusal, owner);
         return;
     }
     for (const std::string& text : converted.dataTexts) loadDataText(state, owner, text);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/analysis_state.h"
+#include "core/file_refusal.h"
 #include "core/message.h"
 
 // What the file itself does not say, asked of the person before converting.
@@ -16,11 +17,12 @@ struct ConversionFacts {
     const char* scaleFactor;  // metres per unit of the file's lengths, as a data file writes it
 };
 
-// A converted file: the text of one data file for every MAX_SHAPES_PER_KIND shapes, or the
-// line of the source at which it was refused (0 when converted).
+// A converted file: the text of one data file for every MAX_SHAPES_PER_KIND shapes, or why
+// and at which line of the source it was refused (kind none when converted), in the words
+// a refused data file gets.
 struct ConvertedFile {
     std::vector<std::string> dataTexts;
-    int refusedAtLine = 0;
+    FileRefusal refusal{};
 };
 
 using Converter = ConvertedFile (*)(std::string_view content, std::string_view setName,

@@ -22,6 +22,7 @@
 #include "core/data_file.h"
 #include "core/file_refusal.h"
 #include "core/regular_file.h"
+#include "files/safe_write.h"
 #include "tools/results_table.h"
 
 namespace {
@@ -416,24 +417,32 @@ std::vector<fs::path> earlierParts(const ImportRequest& request, const std::vect
     return found;
 }
 
-// Refuses, before anything is written, to replace a file unless asked to; points out
-// the files of an earlier import that would be opened with these by NAME*.dat.
-bool checkTargets(const ImportRequest& request, const std::vector<fs::path>& paths) {
+// Refuses, before anything is written, to replace a file unless asked to, and to write
+// to anything but a regular file (a FIFO would hold the import for ever); points out the
+// files of an earlier import that would be opened with these by NAME*.dat.
+// Returns the exit status of a refusal, or EXIT_IMPORTED to go on.
+int checkTargets(const ImportRequest& request, const std::vector<fs::path>& paths) {
     std::error_code error;
     for (const fs::path& path : paths) {
+        const TargetProblem problem = targetProblem(path.string(), WriteMode::replace);
+        if (problem == TargetProblem::folder || problem == TargetProblem::notRegularFile) {
+            std::fprintf(stderr, "%s%s %s: name another file with --name or --output\n", PROGRAM_PREFIX, printable(path.string()).c_str(),
+                         targetProblemText(problem));
+            return cli::EXIT_USAGE;
+        }
         if (!request.force && (fs::exists(fs::symlink_status(path, error)))) {
             std::fprintf(stderr, "%s%s exists: --force replaces it\n", PROGRAM_PREFIX, printable(path.string()).c_str());
-            return false;
+            return EXIT_NOT_IMPORTED;
         }
     }
     const std::vector<fs::path> stale = earlierParts(request, paths);
-    if (stale.empty()) return true;
+    if (stale.empty()) return EXIT_IMPORTED;
     std::string names;
     for (std::size_t i = 0; i < stale.size(); ++i)
         names += (i == 0 ? "" : i + 1 == stale.size() ? " and " : ", ") + printable(stale[i].string());
     std::fprintf(stderr, "%swarning: %s, of an earlier import, %s still there: %s not part of this one\n", PROGRAM_PREFIX,
                  names.c_str(), stale.size() == 1 ? "is" : "are", stale.size() == 1 ? "it is" : "they are");
-    return true;
+    return EXIT_IMPORTED;
 }
 
 // One data file of ellipses: the particles from `from` on, `count` of them.
@@ -444,39 +453,24 @@ std::string ellipseFileText(const ImportRequest& request, const std::vector<Axis
     return dataFileText({request.name, request.scaleFactor, {}, ellipses, {}});
 }
 
-// Creates path (never replacing a file unless forced; never writing into a FIFO or a
-// device) and writes text; false after saying why not.
-bool writeDataFile(const ImportRequest& request, const fs::path& path, const std::string& text) {
-    std::FILE* file = nullptr;
-    if (request.force) {
-        file = openRegularFileForWriting(path.c_str());
-    } else {
-        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        file = fd < 0 ? nullptr : fdopen(fd, "w");
-        if (fd >= 0 && file == nullptr) close(fd);
-    }
-    bool written = file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    int error = errno;
-    if (file != nullptr && std::fclose(file) != 0 && written) {
-        written = false;
-        error = errno;
-    }
-    if (!written) std::fprintf(stderr, "%scannot write %s: %s\n", PROGRAM_PREFIX, path.c_str(), std::strerror(error));
-    return written;
-}
-
-// Every file, or none: a failure removes the files this import has written.
+// Every file, or none: all of them are written to the disk before the first one takes its
+// name, so that a failure (a full disk at any part) or a kill leaves an earlier import
+// whole; a failure removes only files this import created. Without --force no file is
+// ever replaced, not even one that another program creates meanwhile.
 bool writeDataFiles(const ImportRequest& request, const std::vector<AxisPair>& particles, const std::vector<fs::path>& paths) {
     const std::size_t perFile = MAX_SHAPES_PER_KIND;
+    std::vector<std::string> texts;
     for (std::size_t k = 0; k < paths.size(); ++k) {
         const std::size_t from = k * perFile;
-        const std::size_t count = std::min(perFile, particles.size() - from);
-        if (!writeDataFile(request, paths[k], ellipseFileText(request, particles, from, count))) {
-            for (std::size_t written = 0; written <= k; ++written) std::remove(paths[written].c_str());
-            return false;
-        }
+        texts.push_back(ellipseFileText(request, particles, from, std::min(perFile, particles.size() - from)));
     }
-    return true;
+    std::vector<FileToWrite> files;
+    for (std::size_t k = 0; k < paths.size(); ++k) files.push_back({paths[k].string(), texts[k]});
+    const WriteOutcome outcome = writeFilesWhole(files, request.force ? WriteMode::replace : WriteMode::createOnly);
+    if (!outcome) {
+        std::fprintf(stderr, "%scannot write %s: %s\n", PROGRAM_PREFIX, printable(outcome.path).c_str(), writeFailureText(outcome).c_str());
+    }
+    return outcome.written;
 }
 
 int runImport(const ImportRequest& request) {
@@ -491,7 +485,8 @@ int runImport(const ImportRequest& request) {
     }
     const std::size_t files = (table.particles.size() + MAX_SHAPES_PER_KIND - 1) / MAX_SHAPES_PER_KIND;
     const std::vector<fs::path> paths = outputPaths(request, files);
-    if (!checkTargets(request, paths) || !writeDataFiles(request, table.particles, paths)) return EXIT_NOT_IMPORTED;
+    if (const int refusal = checkTargets(request, paths); refusal != EXIT_IMPORTED) return refusal;
+    if (!writeDataFiles(request, table.particles, paths)) return EXIT_NOT_IMPORTED;
     tellLeftOut(table);
     for (const fs::path& written : paths) std::printf("%s\n", written.c_str());
     return std::fflush(stdout) == 0 ? EXIT_IMPORTED : EXIT_NOT_IMPORTED;

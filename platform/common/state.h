@@ -44,11 +44,13 @@ struct Window {
     WORD smallIconId = 0;
     RECT windowRect{};    // outer rectangle in screen pixels
     RECT restoredRect{};  // the outer rectangle to return to after a minimize
+    RECT normalRect{};    // the outer rectangle when neither minimised nor maximised
     LONG clientWidth = 0;
     LONG clientHeight = 0;
     bool visible = false;
     bool minimized = false;
     bool acceptsFiles = false;  // DragAcceptFiles: a drop of files is posted as WM_DROPFILES
+    bool maximized = false;
     int disabledBy = 0;  // modal boxes currently disabling this window
     // Update region, kept as its bounding rectangle.
     RECT update{};
@@ -108,6 +110,7 @@ struct State {
     std::vector<Drop> drops;
     std::string commandLine;
     bool handingBackKey = false;  // a key is on its way back to the toolkit's menu bar
+    DWORD commonDialogError = 0;  // CommDlgExtendedError's answer
 };
 
 State& state();

@@ -13,7 +13,8 @@
 //                    "alt space" opens the system menu
 //   pick DIR NAME... answer for the next Open dialog: one or several files chosen in one
 //                    folder (names with spaces in double quotes; a relative DIR is taken
-//                    from the folder the dialog starts in)
+//                    from the folder the dialog starts in); "pick DIR *" chooses every
+//                    file the dialog lists there under its first filter, by name (Ctrl+A)
 //   type PATH        answer for the next Open dialog: a name typed into it
 //   cancel           answer for the next Open dialog: Cancel (also what an Open dialog
 //                    gets when no answer is queued)
@@ -31,8 +32,9 @@
 //   restore          back to the size before minimizing
 //   expose           another window stops covering ours: the whole client area is
 //                    invalidated with erasing
-//   fail NAME        the next call of GlobalAlloc, GlobalLock, OpenClipboard or
-//                    SetClipboardData fails
+//   fail NAME        the next call of GlobalAlloc, GlobalLock, OpenClipboard,
+//                    SetClipboardData or GetOpenFileNameA fails (the Open dialog cannot be
+//                    created: CommDlgExtendedError gives CDERR_DIALOGFAILURE)
 //   meanwhile ACTION performed while the next modal box, dialog or Open dialog is up, before
 //                    it is answered (the owner is disabled then: menus and keys are ignored,
 //                    but it still repaints)
@@ -52,12 +54,12 @@
 //     control LTEXT Static id -1 "text" at X Y size CX CY style 0x...   (ICON: icon N)
 //   dialog w2 answer esc (queued)  /  dialog w2 ended with 2
 //   opendialog owner w1 title "T" filter "Data Files" "*.dat" initial "DIR" flags 0x... nMaxFile N
-//   opendialog answer pick "DIR" "a.dat" ... | type "PATH" | cancel (queued|default)
+//   opendialog answer pick "DIR" "a.dat" ... | pick "DIR" * (N files) | type "PATH" | cancel (queued|default)
 //   opendialog returned 1 buffer "dir\0a.dat\0b.dat\0\0" nFileOffset N   (or returned 0[: why])
 //   drop on w1 "PATH" ...                        the full paths of a drop, before it is posted
 //   directory changed to "DIR"                     the Open dialog moved the current folder
 //   clipboard opened by w1 / clipboard emptied / clipboard set CF_TEXT N bytes "..." / clipboard closed
-//   GlobalAlloc failed (injected): 17 bytes        and likewise for the other three
+//   GlobalAlloc failed (injected): 17 bytes        and likewise for the other four
 //   beep MB_OK
 //   file created|written "PATH" N bytes "content"  /  file removed "PATH"
 //       (the folders of the program and the current folder are watched)
@@ -157,6 +159,7 @@ private:
         enum class Kind { Cancel, Pick, Typed } kind = Kind::Cancel;
         std::string folder;              // Pick: the folder, as written
         std::vector<std::string> names;  // Pick: the names; Typed: the one path typed
+        bool everyFile = false;          // Pick: every file the dialog lists ("*")
     };
     bool readLine(Line& line);
     bool peekLine(std::size_t ahead, Line& line);

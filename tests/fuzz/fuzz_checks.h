@@ -33,6 +33,11 @@ Finding checkSettingsRead(const uint8_t* data, std::size_t size);
 // output buffer, the rest (up to a NUL) is the command line.
 Finding checkSettingsPath(const uint8_t* data, std::size_t size);
 
+// Save settings into the configuration folder that XDG_CONFIG_HOME and HOME name, in a
+// scratch root: a byte of flags (program folder writable, each variable set, an old
+// file), the placement, then the two values, each up to a NUL.
+Finding checkSettingsHome(const uint8_t* data, std::size_t size);
+
 // The results page and the SaveClip text of an analysis record and window metrics decoded
 // from the bytes: any counts, any doubles (NaN, infinities, 1e308, subnormals, -0), any
 // list values, metrics from 0 to 65535.
@@ -78,6 +83,7 @@ inline constexpr FuzzTarget FUZZ_TARGETS[] = {
     {"data_file", checkDataFileLoad},
     {"settings_file", checkSettingsRead},
     {"settings_path", checkSettingsPath},
+    {"settings_home", checkSettingsHome},
     {"results_view", checkResultsView},
     {"open_selection", checkOpenSelection},
     {"data_scanner", checkDataScanner},

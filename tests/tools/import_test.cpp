@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "quorvalen_version.h"
 #include "tests/tools/tool_test_support.h"
 
@@ -351,6 +353,111 @@ TEST_F(ImportTest, ReplacesOnlyWithForce) {
                           "of this one\n");
     EXPECT_TRUE(readWhole(dir / "Stem.dat").starts_with("Stem\n0.000001\n0\n6\n40.125 20.5\n"));
     fs::current_path(before);
+}
+
+// Every name and contents of a folder's files.
+std::vector<std::pair<std::string, std::string>> folderContents(const fs::path& folder) {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto& entry : fs::directory_iterator(folder)) files.emplace_back(entry.path().filename().string(), readWhole(entry.path()));
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// A forced import of 100 parts over an earlier one that the disk fills up at part 65, or
+// that is killed there: the earlier import stays whole, and nothing else is left.
+TEST_F(ImportTest, AForcedImportThatFailsLeavesTheEarlierImportWhole) {
+    fs::create_directory(dir / "out");
+    const std::string output = "--output=" + (dir / "out").string();
+    const RunResult earlier = run({"--unit=um", "--name", "Big", output, writeFile("old.txt", resultsTable(manyParticles(100000)))});
+    ASSERT_EQ(earlier.status, 0) << earlier.err;
+    const auto before = folderContents(dir / "out");
+    ASSERT_EQ(before.size(), 100u);
+    std::vector<Particle> changed = manyParticles(100000);
+    for (Particle& p : changed) p.minor = "9.75";
+    const std::string table = writeFile("new.txt", resultsTable(changed));
+    const struct {
+        const char* fault;
+        int status;  // -1: killed
+        std::string err;
+    } cases[] = {
+        {"write:65:ENOSPC", 1, "No space left on device"},
+        {"fsync:100:EIO", 1, "Input/output error"},
+        {"write:65:kill", -1, ""},
+        {"fsync:30:kill", -1, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        setenv("QUORVALEN_FAULT", c.fault, 1);
+        setenv("LD_PRELOAD", QUORVALEN_FAULT_SHIM, 1);
+        setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
+        const RunResult r = run({"--force", "--unit=um", "--name", "Big", output, table});
+        unsetenv("LD_PRELOAD");
+        unsetenv("QUORVALEN_FAULT");
+        if (c.status == 1) {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_TRUE(r.err.starts_with("quorvalen-import: cannot write " + (dir / "out").string() + "/Big-")) << r.err;
+            EXPECT_TRUE(r.err.ends_with(": " + c.err + "\n")) << r.err;
+            EXPECT_EQ(r.out, "");
+        } else {
+            EXPECT_NE(r.status, 0);
+        }
+        EXPECT_TRUE(folderContents(dir / "out") == before) << "the earlier import changed";
+    }
+    const RunResult forced = run({"--force", "--unit=um", "--name", "Big", output, table});
+    EXPECT_EQ(forced.status, 0);
+    EXPECT_EQ(folderContents(dir / "out").size(), 100u);
+    EXPECT_NE(folderContents(dir / "out"), before);
+}
+
+// The same on a disk that really fills up: a small tmpfs, mounted in a namespace of the
+// test's own where the system allows it, that holds one import of 100 parts but not two.
+TEST_F(ImportTest, AForcedImportOnAFullDiskLeavesTheEarlierImportWhole) {
+    if (std::system("unshare -rm true >/dev/null 2>&1") != 0) GTEST_SKIP() << "no mount namespace for a small tmpfs here";
+    fs::create_directory(dir / "disk");
+    const std::string first = writeFile("old.txt", resultsTable(manyParticles(100000)));
+    std::vector<Particle> changed = manyParticles(100000);
+    for (Particle& p : changed) p.major = "123.25";
+    const std::string second = writeFile("new.txt", resultsTable(changed));
+    const std::string import = shellQuoted(QUORVALEN_IMPORT_PATH) + " --unit=um --name Big --output=" + shellQuoted((dir / "disk").string());
+    const std::string script =
+        "mount -t tmpfs -o size=1800k none " + shellQuoted((dir / "disk").string()) + " && cd " + shellQuoted((dir / "disk").string()) +
+        " && " + import + " " + shellQuoted(first) + " >/dev/null && md5sum * >../before.txt && " + import + " --force " +
+        shellQuoted(second) + " >/dev/null 2>../err.txt; echo $? >../status.txt; md5sum * >../after.txt; ls -A >../names.txt";
+    ASSERT_EQ(std::system(("unshare -rm sh -c " + shellQuoted(script)).c_str()), 0);
+    EXPECT_EQ(readWhole(dir / "status.txt"), "1\n");
+    EXPECT_NE(readWhole(dir / "err.txt").find(": No space left on device\n"), std::string::npos) << readWhole(dir / "err.txt");
+    EXPECT_EQ(splitLines(readWhole(dir / "before.txt")).size(), 100u);
+    EXPECT_EQ(readWhole(dir / "after.txt"), readWhole(dir / "before.txt"));
+    EXPECT_EQ(splitLines(readWhole(dir / "names.txt")).size(), 100u) << "a temporary file was left";
+}
+
+// Without --force no file is replaced, not even one that another program creates after
+// the check; a pipe or a folder of a part's name is refused as a usage error.
+TEST_F(ImportTest, NeverWritesOverAnotherProgramsFileNorIntoAPipe) {
+    fs::create_directory(dir / "out");
+    const std::string output = "--output=" + (dir / "out").string();
+    const std::string table = writeFile("Stem.csv", resultsTable(SAMPLE));
+    setenv("QUORVALEN_FAULT", "link:1:occupy", 1);
+    setenv("LD_PRELOAD", QUORVALEN_FAULT_SHIM, 1);
+    setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
+    const RunResult raced = run({"--unit", "um", output, table});
+    unsetenv("LD_PRELOAD");
+    unsetenv("QUORVALEN_FAULT");
+    EXPECT_EQ(raced.status, 1);
+    EXPECT_EQ(raced.err, "quorvalen-import: cannot write " + (dir / "out" / "Stem.dat").string() + ": File exists\n");
+    EXPECT_EQ(folderContents(dir / "out"), (std::vector<std::pair<std::string, std::string>>{{"Stem.dat", "another program's\n"}}));
+
+    fs::remove(dir / "out" / "Stem.dat");
+    ASSERT_EQ(mkfifo((dir / "out" / "Stem.dat").c_str(), 0600), 0);
+    for (const bool force : {false, true}) {
+        SCOPED_TRACE(force);
+        std::vector<std::string> args{"--unit", "um", output, table};
+        if (force) args.insert(args.begin(), "--force");
+        const RunResult piped = run(args);
+        EXPECT_EQ(piped.status, 2);
+        EXPECT_EQ(piped.err, "quorvalen-import: " + (dir / "out" / "Stem.dat").string() +
+                                 " is not a regular file (a pipe or a device): name another file with --name or --output\n");
+    }
 }
 
 TEST_F(ImportTest, UsageErrorsExitWithTwo) {
