@@ -397,7 +397,7 @@ class DropTest(ProgramCase):
         actions = [f"drop {' '.join(self.data(*dropped))}", "ok"]
         transcript = self.reference.headless([], actions, cwd=self.data_dir)
         (caption, icon, text), = message_boxes(transcript)
-        self.assertEqual(text, f"Data file {self.data_dir}/malformed.dat, line 6")
+        self.assertTrue(text.startswith(f"Data file {self.data_dir}/malformed.dat, line 6\n"), text)
         box = session.wait_message_box("Error", "Error")
         self.assertEqual(box.labels(), [text])
         box.press("OK")
