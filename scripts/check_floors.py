@@ -27,8 +27,9 @@ FLOORS = {
     "platform": (2, ["core/utf8.h", "cli"]),
     # The shell speaks Win32 through our header alone, never the layer behind it.
     "tools": (3, ["core", "cli", "files", "hydraulics", "figure", "lumen", "view"]),
-    # The window opens what the tools read: a Results table through the importer's reader.
-    "shell": (4, ["core", "cli", "files", "view", "platform/win32.h", "platform/command_line.h",
+    # The window opens what the tools read: a Results table through the importer's reader,
+    # a segmented image through the measurement's lumina.
+    "shell": (4, ["core", "cli", "files", "lumen", "view", "platform/win32.h", "platform/command_line.h",
                   "tools/results_table.h"]),
 }
 

@@ -3,18 +3,24 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "core/data_file.h"
 #include "core/regular_file.h"
+#include "lumen/lumen_flow.h"
+#include "lumen/lumina.h"
+#include "lumen/segmented_image.h"
 #include "tools/results_table.h"
 
 namespace {
 
 constexpr ConvertedKind CONVERTED_KINDS[] = {
-    {"ImageJ Results table", {".csv", ".txt", ".xls", nullptr}, convertResultsTable},
+    {"ImageJ Results table", {".csv", ".txt", ".xls", nullptr}, convertResultsTable, true},
+    {"segmented image", {".png", ".tif", ".tiff", nullptr}, convertSegmentedImage, false},
 };
 
 bool endsWithIgnoringCase(std::string_view text, std::string_view end) {
@@ -136,6 +142,56 @@ ConvertedFile convertResultsTable(std::string_view table, std::string_view setNa
     return converted;
 }
 
+namespace {
+
+// A data file of circles in micrometres, each diameter with the digits that give back its
+// 32-bit value, as the reader stores it.
+std::string circleFileText(std::string_view setName, const std::vector<float>& diameters, std::size_t from,
+                           std::size_t count) {
+    std::string text = std::string(setName) + "\n0.000001\n" + std::to_string(count) + "\n";
+    char number[32];
+    for (std::size_t i = from; i < from + count; ++i) {
+        std::snprintf(number, sizeof number, "%.9g\n", static_cast<double>(diameters[i]));
+        text += number;
+    }
+    return text + "0\n0\n";
+}
+
+}  // namespace
+
+ConvertedFile convertSegmentedImage(std::string_view image, std::string_view setName, const ConversionFacts&) {
+    ConvertedFile converted;
+    LuminaCollector collector(PixelReading::mask, false);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(image.data());
+    const ImageReading reading = readSegmentedImage({bytes, image.size()}, PixelReading::mask, collector);
+    if (!reading.problem.empty()) {
+        converted.problem = "cannot read it as a segmented image: " + reading.problem;
+        return converted;
+    }
+    if (!reading.pixelSize.known()) {
+        converted.problem = "it does not say the size of its pixels. Measure it with quorvalen-measure --pixel-size, "
+                            "then open the data file it writes.";
+        return converted;
+    }
+    const LuminaImage lumina = collector.finish();
+    // Lumina cut by the border are not whole conduits: they are left out, as the tool does.
+    std::vector<bool> solve(lumina.lumina.size());
+    for (std::size_t l = 0; l < solve.size(); ++l) solve[l] = !lumina.lumina[l].touchesEdge;
+    const std::vector<LumenMeasure> measures = measureLumina(lumina, reading.pixelSize, solve, 1);
+    std::vector<float> diameters;
+    for (std::size_t l = 0; l < measures.size(); ++l)
+        if (solve[l] && std::isfinite(measures[l].circularizedMicrometres))
+            diameters.push_back(static_cast<float>(measures[l].circularizedMicrometres));
+    if (diameters.empty()) {
+        converted.problem = "it holds no lumen that the border does not cut.";
+        return converted;
+    }
+    const std::size_t perFile = MAX_SHAPES_PER_KIND;
+    for (std::size_t from = 0; from < diameters.size(); from += perFile)
+        converted.dataTexts.push_back(circleFileText(setName, diameters, from, std::min(perFile, diameters.size() - from)));
+    return converted;
+}
+
 void loadConvertedFile(AnalysisState& state, MessageOwner owner, const char* path, const ConvertedKind& kind,
                        AskConversionFacts ask) {
     // The caller has made sure the path fits: every message below names it.
@@ -146,9 +202,15 @@ void loadConvertedFile(AnalysisState& state, MessageOwner owner, const char* pat
         reportFileRefusal(state, cannotOpenRefusal(reason), owner);
         return;
     }
-    ConversionFacts facts{};
-    if (!ask(owner, path, facts)) return;
+    ConversionFacts facts{"0.000001"};
+    if (kind.asksUnit && !ask(owner, path, facts)) return;
     ConvertedFile converted = kind.convert(content, setNameOf(path), facts);
+    if (!converted.problem.empty()) {
+        const std::string text = std::string(path) + " cannot be loaded: " + converted.problem;
+        showMessage(owner, text.c_str(), nullptr, MessageIcon::error);
+        state.dataValid = 0;
+        return;
+    }
     if (converted.refusal.kind != FileErrorKind::none) {
         reportFileRefusal(state, converted.refusal, owner);
         return;

@@ -23,6 +23,7 @@ struct ConversionFacts {
 struct ConvertedFile {
     std::vector<std::string> dataTexts;
     FileRefusal refusal{};
+    std::string problem;  // a file that is no data to refuse by line: why it cannot be loaded
 };
 
 using Converter = ConvertedFile (*)(std::string_view content, std::string_view setName,
@@ -32,6 +33,7 @@ struct ConvertedKind {
     const char* name;              // for the person: "ImageJ Results table"
     const char* extensions[4];     // lower case, with the dot; null ends the list
     Converter convert;
+    bool asksUnit;                 // its lengths carry no unit of their own
 };
 
 // The kind a path's extension (case ignored) names; null for a data file.
@@ -40,6 +42,11 @@ const ConvertedKind* convertedKindOf(std::string_view path);
 // An ImageJ Results table (Analyze Particles with "Fit ellipse"): each particle's Major and
 // Minor axis becomes an ellipse, in table order, as quorvalen-import writes them.
 ConvertedFile convertResultsTable(std::string_view table, std::string_view setName, const ConversionFacts& facts);
+
+// A segmented micrograph (PNG or TIFF, lumina bright on dark wall) whose pixel size the
+// file states: each lumen not cut by the border becomes the circle of the same
+// conductance, as quorvalen-measure writes them.
+ConvertedFile convertSegmentedImage(std::string_view image, std::string_view setName, const ConversionFacts& facts);
 
 // Asks the person what the file does not say; false when they decline to load it.
 using AskConversionFacts = bool (*)(MessageOwner owner, const char* path, ConversionFacts& facts);

@@ -19,7 +19,8 @@ constexpr DWORD INITIAL_FOLDER_CAPACITY = 260;
 
 // Pairs of description and pattern, the data files first (the filter that applies); the
 // literal's own terminator is the empty entry that ends the list.
-constexpr char OPEN_FILTERS[] = "Data Files\0*.dat\0ImageJ Results Tables\0*.csv;*.txt;*.xls\0";
+constexpr char OPEN_FILTERS[] =
+    "Data Files\0*.dat\0ImageJ Results Tables\0*.csv;*.txt;*.xls\0Segmented Images\0*.png;*.tif;*.tiff\0";
 
 char initialFolder[INITIAL_FOLDER_CAPACITY];
 

@@ -241,7 +241,8 @@ class OpenDialogTest(ProgramCase):
         combo = self.rig.wait_find(dialog.accessible, atspi.ROLE_COMBO_BOX)
         self.assertEqual(combo.name, "Data Files")
         self.assertEqual([item.name for item in self.rig.find_all(combo, atspi.ROLE_MENU_ITEM)],
-                         ["Data Files", "ImageJ Results Tables"], "the data files' filter first")
+                         ["Data Files", "ImageJ Results Tables", "Segmented Images"],
+                         "the data files' filter first")
         dialog.keys("Escape")
         dialog.wait_closed()
         self.assertEqual(session.page_lines()[0][2], HEADING)

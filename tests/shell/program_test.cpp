@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/lumen/test_images.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -411,7 +413,7 @@ TEST_F(Program, OpenCancelledLoadsNothingButRepaints) {
     EXPECT_EQ(linesStartingWith(r.transcript, {"opendialog", "paint w1", "messagebox"}),
               (std::vector<std::string>{
                   "paint w1 empty", "paint w1 0 0 640 480 erase",
-                  R"(opendialog owner w1 title "Open a file" filter "Data Files" "*.dat" "ImageJ Results Tables" "*.csv;*.txt;*.xls" initial "DIR" flags 0x00080200 nMaxFile 1048576)",
+                  R"(opendialog owner w1 title "Open a file" filter "Data Files" "*.dat" "ImageJ Results Tables" "*.csv;*.txt;*.xls" "Segmented Images" "*.png;*.tif;*.tiff" initial "DIR" flags 0x00080200 nMaxFile 1048576)",
                   "opendialog answer cancel (queued)", "opendialog returned 0",
                   "paint w1 0 0 640 480 erase"}));
     EXPECT_EQ(lastPage(r.transcript), std::vector<std::string>{HEADING});
@@ -656,6 +658,32 @@ TEST_F(Program, AResultsTableLoadsAsTheDataFileOfItsEllipses) {
         EXPECT_EQ(lastPage(r.transcript), lastPage(reference.transcript));
         EXPECT_EQ(linesStartingWith(r.transcript, {"clipboard set"}), linesStartingWith(reference.transcript, {"clipboard set"}));
     }
+}
+
+// A segmented image is measured as quorvalen-measure measures it: a TIFF that states its
+// pixel size loads without a question, its lumina cut by the border left out; an image
+// that does not state it cannot be measured here, and the box says what to do.
+TEST_F(Program, ASegmentedImageLoadsItsWholeLuminaAsCircles) {
+    TestPixels pixels = blankPixels(64, 48);
+    fillBox(pixels, 8, 8, 28, 28, 255);    // a whole lumen, 20 x 20 pixels
+    fillBox(pixels, 36, 10, 52, 22, 255);  // another, 16 x 12
+    fillBox(pixels, 0, 40, 10, 48, 255);   // cut by the border
+    TiffTags tags;
+    tags.resolutionUnit = RESUNIT_CENTIMETER;
+    tags.xResolution = 10000.0f;  // 1 micrometre a pixel
+    ASSERT_TRUE(writeTiff(path("section.tif"), pixels, tags));
+    ASSERT_TRUE(writeGreyPng(path("uncalibrated.png"), pixels));
+    Session r = run("drop section.tif\nmenu SaveClip\ndrop uncalibrated.png\nmenu File/Exit\n");
+    EXPECT_EQ(r.exitCode, 0);
+    std::vector<std::string> boxes = linesStartingWith(r.transcript, {"messagebox owner"});
+    ASSERT_EQ(boxes.size(), 1u) << r.transcript;
+    EXPECT_EQ(boxes[0], R"(messagebox owner w1 caption (default) icon error text "DIR/uncalibrated.png cannot be loaded: )"
+                        R"(it does not say the size of its pixels. Measure it with quorvalen-measure --pixel-size, )"
+                        R"(then open the data file it writes.")");
+    std::vector<std::string> clip = linesStartingWith(r.transcript, {"clipboard set"});
+    ASSERT_EQ(clip.size(), 1u) << r.transcript;
+    EXPECT_TRUE(clip[0].starts_with("clipboard set CF_TEXT 17 bytes ")) << clip[0];  // two diameters
+    EXPECT_TRUE(contains(lines(r), R"(  232 224 "Number of elements : 2")")) << r.transcript;
 }
 
 TEST_F(Program, ClearForgetsEverythingLoaded) {
