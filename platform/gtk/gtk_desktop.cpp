@@ -593,7 +593,14 @@ FileChoice GtkDesktop::runOpenDialog(const OpenDialogFacts& request) {
         GtkFileFilter* filter = gtk_file_filter_new();
         gtk_file_filter_set_name(filter, f.description.c_str());
         gchar** patterns = g_strsplit(f.pattern.c_str(), ";", -1);
-        for (gchar** p = patterns; *p; ++p) gtk_file_filter_add_pattern(filter, *p);
+        // Windows matches a filter's pattern whatever the case of the name; GTK 3 only as
+        // written, so the upper-case spelling is added too ("*.TIF" beside "*.tif").
+        for (gchar** p = patterns; *p; ++p) {
+            gtk_file_filter_add_pattern(filter, *p);
+            gchar* upper = g_ascii_strup(*p, -1);
+            gtk_file_filter_add_pattern(filter, upper);
+            g_free(upper);
+        }
         g_strfreev(patterns);
         gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), filter);
     }
