@@ -1,4 +1,4 @@
-// Converting tables (and, in time, other kinds) into data files' text and loading them.
+// Converting ImageJ Results tables and segmented images into data files' text, and loading them.
 #include "shell/converted_files.h"
 
 #include <algorithm>
