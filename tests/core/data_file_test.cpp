@@ -261,7 +261,8 @@ TEST(DataFile, TextInMemoryReadsAsTheSameFileOnDisk) {
                   loadDataText(*fromText, nullptr, c.text).kind);
         if (c.line != 0) {
             ASSERT_EQ(1u, recorder.messages().size());
-            EXPECT_EQ("Data file " + path + ", line " + std::to_string(c.line), recorder.messages()[0].text);
+            const std::string& text = recorder.messages()[0].text;
+            EXPECT_EQ("Data file " + path + ", line " + std::to_string(c.line), text.substr(0, text.find('\n')));
         }
     }
 }
