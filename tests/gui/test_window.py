@@ -430,10 +430,12 @@ class SaveClipTest(ProgramCase):
         self.finish(session)
 
     def test_no_data_to_copy(self):
+        refused = (f"Data file {self.data_dir}/malformed.dat, line 6\n"
+                   'expected a number, found "198,3" (a decimal comma? numbers use a point)')
         cases = [  # files at start, the message boxes their load shows first
             ((), []),
-            (("malformed.dat",), [f"Data file {self.data_dir}/malformed.dat, line 6"]),
-            (("mixed.dat", "malformed.dat"), [f"Data file {self.data_dir}/malformed.dat, line 6"]),
+            (("malformed.dat",), [refused]),
+            (("mixed.dat", "malformed.dat"), [refused]),
         ]
         for names, load_messages in cases:
             with self.subTest(files=names):
