@@ -505,7 +505,7 @@ class SaveClipTest(ProgramCase):
 
     def test_no_data_to_copy(self):
         refused = (f"Data file {self.data_dir}/malformed.dat, line 6\n"
-                   "expected a number, found \"198,3\" (a decimal comma? numbers use a point)")
+                   'expected a number, found "198,3" (a decimal comma? numbers use a point)')
         cases = [  # files at start, the message boxes their load shows first
             ((), []),
             (("malformed.dat",), [refused]),
