@@ -26,8 +26,11 @@ FLOORS = {
     # Our Win32 layer needs of the ground only the UTF-8 helper and the command-line parser.
     "platform": (2, ["core/utf8.h", "cli"]),
     # The shell speaks Win32 through our header alone, never the layer behind it.
-    "shell": (3, ["core", "cli", "files", "view", "platform/win32.h", "platform/command_line.h"]),
     "tools": (3, ["core", "cli", "files", "hydraulics", "figure", "lumen", "view"]),
+    # The window opens what the tools read: a Results table through the importer's reader,
+    # a segmented image through the measurement's lumina.
+    "shell": (4, ["core", "cli", "files", "lumen", "view", "platform/win32.h", "platform/command_line.h",
+                  "tools/results_table.h"]),
 }
 
 # Folders that are not part of a program and may include any floor.
