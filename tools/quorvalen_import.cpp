@@ -23,6 +23,7 @@
 #include "core/file_refusal.h"
 #include "core/regular_file.h"
 #include "files/safe_write.h"
+#include "tools/data_file_parts.h"
 #include "tools/results_table.h"
 
 namespace {
@@ -148,27 +149,14 @@ std::string applyPixelSize(ImportRequest& request, const char* value) {
     return request.pixelSize.empty() ? "the pixel size is empty" : std::string();
 }
 
-// The name stands on the files' first line and in their file names.
-std::string nameProblem(std::string_view name) {
-    if (name.empty()) return "the name is empty";
-    if (name.find('/') != std::string_view::npos) return quotedProblem("the name ", name, " holds a '/': it names files");
-    for (const char c : name) {
-        if (static_cast<unsigned char>(c) < 0x20) return quotedProblem("the name ", name, " holds a control character");
-    }
-    return {};
-}
-
 std::string applyName(ImportRequest& request, const char* value) {
     request.name = value;
-    return nameProblem(value);
+    return setNameProblem(value);
 }
 
 std::string applyOutput(ImportRequest& request, const char* value) {
     request.output = value;
-    std::error_code error;
-    if (request.output.empty() || !fs::is_directory(request.output, error)) return quotedProblem("there is no folder ", value, "");
-    if (access(request.output.c_str(), W_OK | X_OK) != 0) return quotedProblem("no permission to write in the folder ", value, "");
-    return {};
+    return outputFolderProblem(request.output);
 }
 
 std::string applyForce(ImportRequest& request, const char*) {
@@ -230,7 +218,7 @@ ImportRequest parseCommandLine(int argc, char** argv) {
     if (request.error.empty() && request.pixels) pixelScaleFactor(request.pixelSize, request.scaleFactor);
     if (request.error.empty() && request.name.empty()) {
         request.name = fs::path(request.tables.front()).stem().string();
-        request.error = nameProblem(request.name);
+        request.error = setNameProblem(request.name);
     }
     return request;
 }
@@ -373,24 +361,6 @@ void tellLeftOut(const ResultsTable& table) {
     }
 }
 
-// The number of a part, with as many leading zeros as the largest needs (and at least
-// two), so that the parts sort in the table's order by name: NAME-01.dat ... NAME-12.dat.
-std::string partNumber(std::size_t k, std::size_t parts) {
-    const std::size_t width = std::max<std::size_t>(2, std::to_string(parts).size());
-    const std::string digits = std::to_string(k);
-    return std::string(width - std::min(width, digits.size()), '0') + digits;
-}
-
-// NAME.dat for one file, NAME-01.dat, NAME-02.dat ... for several.
-std::vector<fs::path> outputPaths(const ImportRequest& request, std::size_t files) {
-    std::vector<fs::path> paths;
-    for (std::size_t k = 1; k <= files; ++k) {
-        const std::string suffix = files == 1 ? ".dat" : "-" + partNumber(k, files) + ".dat";
-        paths.push_back(fs::path(request.output) / (request.name + suffix));
-    }
-    return paths;
-}
-
 // True when file is NAME.dat or NAME-<digits>.dat: a part of some import of that name,
 // which NAME*.dat in a shell would open with this one's.
 bool isPartName(const std::string& file, const std::string& name) {
@@ -484,7 +454,7 @@ int runImport(const ImportRequest& request) {
         return EXIT_NOT_IMPORTED;
     }
     const std::size_t files = (table.particles.size() + MAX_SHAPES_PER_KIND - 1) / MAX_SHAPES_PER_KIND;
-    const std::vector<fs::path> paths = outputPaths(request, files);
+    const std::vector<fs::path> paths = dataFilePartPaths(request.output, request.name, files);
     if (const int refusal = checkTargets(request, paths); refusal != EXIT_IMPORTED) return refusal;
     if (!writeDataFiles(request, table.particles, paths)) return EXIT_NOT_IMPORTED;
     tellLeftOut(table);

@@ -27,6 +27,7 @@
 #include "lumen/lumen_flow.h"
 #include "lumen/lumina.h"
 #include "lumen/segmented_image.h"
+#include "tools/data_file_parts.h"
 #include "tools/measure_overlay.h"
 
 namespace {
@@ -162,26 +163,14 @@ std::string applyKeepEdge(MeasureRequest& request, const char*) {
     return {};
 }
 
-std::string nameProblem(std::string_view name) {
-    if (name.empty()) return "the name is empty";
-    if (name.find('/') != std::string_view::npos) return quotedProblem("the name ", name, " holds a '/': it names files");
-    for (const char c : name) {
-        if (static_cast<unsigned char>(c) < 0x20) return quotedProblem("the name ", name, " holds a control character");
-    }
-    return {};
-}
-
 std::string applyName(MeasureRequest& request, const char* value) {
     request.name = value;
-    return nameProblem(value);
+    return setNameProblem(value);
 }
 
 std::string applyOutput(MeasureRequest& request, const char* value) {
     request.output = value;
-    std::error_code error;
-    if (request.output.empty() || !fs::is_directory(request.output, error)) return quotedProblem("there is no folder ", value, "");
-    if (access(request.output.c_str(), W_OK | X_OK) != 0) return quotedProblem("no permission to write in the folder ", value, "");
-    return {};
+    return outputFolderProblem(request.output);
 }
 
 std::string applyForce(MeasureRequest& request, const char*) {
@@ -393,18 +382,6 @@ std::string measureImage(const MeasureRequest& request, MeasuredImage& image) {
 
 // ---------------------------------------------------------------- writing
 
-// NAME.dat for one file; NAME-1.dat ... NAME-N.dat, all numbers of N's width, for several.
-std::vector<fs::path> outputPaths(const MeasureRequest& request, const std::string& name, std::size_t files) {
-    std::vector<fs::path> paths;
-    const int width = static_cast<int>(std::to_string(files).size());
-    for (std::size_t k = 1; k <= files; ++k) {
-        char suffix[32];
-        std::snprintf(suffix, sizeof suffix, "-%0*zu.dat", width, k);
-        paths.push_back(fs::path(request.output) / (name + (files == 1 ? std::string(".dat") : std::string(suffix))));
-    }
-    return paths;
-}
-
 // One data file of circles: the set name, the scale factor that makes metres of
 // micrometres, the diameters, no ellipses, no rectangles. Each diameter is written with
 // the digits that give back its 32-bit value, as the reader stores it.
@@ -432,9 +409,9 @@ std::string writeCircleFiles(const MeasureRequest& request, const MeasuredImage&
         if (image.verdicts[l].excluded.empty()) diameters.push_back(static_cast<float>(image.measures[l].circularizedMicrometres));
     }
     const std::string name = request.name.empty() ? fs::path(image.path).stem().string() : request.name;
-    if (std::string problem = nameProblem(name); !problem.empty()) return problem + " (--name gives another)";
+    if (std::string problem = setNameProblem(name); !problem.empty()) return problem + " (--name gives another)";
     const std::size_t perFile = MAX_SHAPES_PER_KIND;
-    const std::vector<fs::path> paths = outputPaths(request, name, (diameters.size() + perFile - 1) / perFile);
+    const std::vector<fs::path> paths = dataFilePartPaths(request.output, name, (diameters.size() + perFile - 1) / perFile);
     std::error_code error;
     for (const fs::path& path : paths) {
         if (written.count(path) != 0) return path.string() + " was written for an earlier image of this run: give the images different names";

@@ -152,7 +152,7 @@ TEST_F(MeasureTest, SplitsIntoFilesNumberedForTheShell) {
         std::vector<std::string> names;
     };
     const Case cases[] = {
-        {100, {"dots-1.dat", "dots-2.dat", "dots-3.dat"}},
+        {100, {"dots-01.dat", "dots-02.dat", "dots-03.dat"}},
         {205, {"dots-01.dat", "dots-02.dat", "dots-03.dat", "dots-04.dat", "dots-05.dat", "dots-06.dat", "dots-07.dat",
                "dots-08.dat", "dots-09.dat", "dots-10.dat", "dots-11.dat"}},
     };
