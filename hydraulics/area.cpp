@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "hydraulics/hydraulic_sums.h"
+
 const char AREA_UNITS_TEXT[] = "um2, mm2, cm2 or m2";
 
 namespace {
@@ -55,6 +57,10 @@ AreaProblem parseArea(std::string_view text, Area& area) {
     const AreaUnit* known = findAreaUnit(unit);
     if (known == nullptr) return AreaProblem::unknownUnit;
     if (!(std::isfinite(value) && value > 0.0)) return AreaProblem::notPositive;
-    area = {timesPowerOfTen(value, known->toSquareMetres), timesPowerOfTen(value, known->toSquareMillimetres)};
+    const Area converted{timesPowerOfTen(value, known->toSquareMetres), timesPowerOfTen(value, known->toSquareMillimetres)};
+    if (!isComputableSetting(converted.squareMetres) || !isComputableSetting(converted.squareMillimetres)) {
+        return AreaProblem::outOfRange;
+    }
+    area = converted;
     return AreaProblem::none;
 }

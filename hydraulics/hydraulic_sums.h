@@ -10,6 +10,7 @@
 // d^4 is the record's own, the one the fourth-power mean is drawn from.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "core/analysis_state.h"
@@ -31,6 +32,14 @@ struct HydraulicSettings {
 };
 
 inline constexpr HydraulicSettings WATER_AT_20C{WATER_VISCOSITY_20C, WATER_DENSITY_20C, 0.0, 0.0};
+
+// A setting in SI units (and the area in mm2) that the summaries can compute with: a normal
+// double above 0. Zero, infinities and NaN give no result, and a subnormal value has lost
+// digits and makes its quotients overflow (an area of 3e-308 um2, a density of infinity).
+inline bool isComputableSetting(double value) { return std::isnormal(value) && value > 0.0; }
+
+// The range of isComputableSetting, for messages.
+inline constexpr char COMPUTABLE_RANGE_TEXT[] = "2.2e-308 and 1.8e308";
 
 struct HydraulicSums {
     int32_t finitePositive;  // values that are finite and above zero

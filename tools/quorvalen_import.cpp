@@ -15,21 +15,22 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/options.h"
 #include "core/analysis_state.h"
 #include "core/file_refusal.h"
 #include "core/regular_file.h"
-#include "quorvalen_version.h"
-#include "tools/command_line.h"
 #include "tools/results_table.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
+using cli::quotedProblem;
+
 constexpr int EXIT_IMPORTED = 0;
 constexpr int EXIT_NOT_IMPORTED = 1;
-constexpr int EXIT_USAGE = 2;
 
+constexpr char IMPORT_PROGRAM[] = "quorvalen-import";
 constexpr const char PROGRAM_PREFIX[] = "quorvalen-import: ";
 
 const char USAGE[] =
@@ -37,17 +38,9 @@ const char USAGE[] =
     "Turns a Results table saved by ImageJ or Fiji (Analyze Particles with \"Fit ellipse\"\n"
     "ticked in Set Measurements; CSV or tab-separated, with a header row) into measurement\n"
     "data files of ellipses: each particle's Major and Minor axis, as the table writes them.\n"
-    "\n"
-    "  --unit UNIT       the table's unit of length, um, mm or m (what the image was\n"
-    "                    calibrated in): the files' scale factor makes metres of it\n"
-    "  --name NAME       the set name on the files' first line, and their name (NAME.dat);\n"
-    "                    by default the table's file name without its extension. The\n"
-    "                    reader keeps the first 63 characters of a set name\n"
-    "  --output DIR      the folder the files go to (by default the current one)\n"
-    "  --force           replace files of those names; without it nothing is replaced\n"
-    "  -h, --help        show this text\n"
-    "  --version         show the version\n"
-    "  --                end of options; the next argument is the table\n"
+    "\n";
+
+const char USAGE_END[] =
     "\n"
     "A table of up to 1000 particles becomes NAME.dat; a larger one NAME-1.dat, NAME-2.dat\n"
     "... of 1000 ellipses each (the last one the rest): open them together and every\n"
@@ -87,7 +80,7 @@ const LengthUnit* findUnit(std::string_view name) {
     return nullptr;
 }
 
-std::string applyUnit(ImportRequest& request, std::string_view value) {
+std::string applyUnit(ImportRequest& request, const char* value) {
     const LengthUnit* unit = findUnit(value);
     if (unit == nullptr) return quotedProblem("unknown unit ", value, ": use um, mm or m");
     request.scaleFactor = unit->scaleFactor;
@@ -104,12 +97,12 @@ std::string nameProblem(std::string_view name) {
     return {};
 }
 
-std::string applyName(ImportRequest& request, std::string_view value) {
+std::string applyName(ImportRequest& request, const char* value) {
     request.name = value;
     return nameProblem(value);
 }
 
-std::string applyOutput(ImportRequest& request, std::string_view value) {
+std::string applyOutput(ImportRequest& request, const char* value) {
     request.output = value;
     std::error_code error;
     if (request.output.empty() || !fs::is_directory(request.output, error)) return quotedProblem("there is no folder ", value, "");
@@ -117,28 +110,26 @@ std::string applyOutput(ImportRequest& request, std::string_view value) {
     return {};
 }
 
-std::string applyForce(ImportRequest& request, std::string_view) {
+std::string applyForce(ImportRequest& request, const char*) {
     request.force = true;
     return {};
 }
 
-constexpr SettingOption<ImportRequest> IMPORT_OPTIONS[] = {
-    {"--unit", "UNIT", applyUnit},
-    {"--name", "NAME", applyName},
-    {"--output", "DIR", applyOutput},
-    {"--force", nullptr, applyForce},
-};
+using cli::Value;
 
-// Takes one option (and its argument); returns the number of arguments used.
-int takeOption(ImportRequest& request, int argc, char** argv, int i) {
-    const OptionArgument arg = splitOptionArgument(argv[i]);
-    if (takeHelpOrVersion(arg, request.help, request.version)) return 1;
-    if (const auto* option = findSettingOption(IMPORT_OPTIONS, arg.name)) {
-        return takeSettingOption(request, *option, arg, argc, argv, i, request.error);
-    }
-    request.error = quotedProblem("unknown option ", argv[i], "");
-    return 1;
-}
+constexpr cli::Option<ImportRequest> IMPORT_OPTIONS[] = {
+    {{'\0', "unit", Value::required, "UNIT"}, applyUnit,
+     {"--unit UNIT", "the table's unit of length, um, mm or m (what the image was\n"
+                     "calibrated in): the files' scale factor makes metres of it"}},
+    {{'\0', "name", Value::required, "NAME"}, applyName,
+     {"--name NAME", "the set name on the files' first line, and their name (NAME.dat);\n"
+                     "by default the table's file name without its extension. The\n"
+                     "reader keeps the first 63 characters of a set name"}},
+    {{'\0', "output", Value::required, "DIR"}, applyOutput,
+     {"--output DIR", "the folder the files go to (by default the current one)"}},
+    {{'\0', "force", Value::none, nullptr}, applyForce,
+     {"--force", "replace files of those names; without it nothing is replaced"}},
+};
 
 // What the command line lacks once every argument is taken.
 std::string missingProblem(const ImportRequest& request) {
@@ -150,9 +141,11 @@ std::string missingProblem(const ImportRequest& request) {
 
 ImportRequest parseCommandLine(int argc, char** argv) {
     ImportRequest request;
-    walkArguments(
-        argc, argv, [&](int i) { return takeOption(request, argc, argv, i); },
-        [&](const char* table) { request.tables.push_back(table); }, [&] { return !request.error.empty(); });
+    const cli::CommandLine line = cli::parseCommandLine(IMPORT_OPTIONS, request, argc, argv);
+    request.help = line.help;
+    request.version = line.version;
+    request.tables.assign(line.operands.begin(), line.operands.end());
+    request.error = line.error;
     if (!request.error.empty() || request.help || request.version) return request;
     request.error = missingProblem(request);
     if (request.error.empty() && request.name.empty()) {
@@ -312,16 +305,15 @@ int runImport(const ImportRequest& request) {
 
 int main(int argc, char** argv) {
     const ImportRequest request = parseCommandLine(argc, argv);
-    if (!request.error.empty()) {
-        std::fprintf(stderr, "%s%s (try 'quorvalen-import --help')\n", PROGRAM_PREFIX, request.error.c_str());
-        return EXIT_USAGE;
-    }
+    if (!request.error.empty()) return cli::reportUsageError(IMPORT_PROGRAM, request.error);
     if (request.help) {
         std::fputs(USAGE, stdout);
+        cli::printOptionHelp(stdout, IMPORT_OPTIONS, "the next argument is the table");
+        std::fputs(USAGE_END, stdout);
         return EXIT_IMPORTED;
     }
     if (request.version) {
-        std::printf("quorvalen-import (Quorvalen) %s\n", QUORVALEN_VERSION);
+        cli::printVersion(IMPORT_PROGRAM);
         return EXIT_IMPORTED;
     }
     return runImport(request);

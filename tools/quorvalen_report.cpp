@@ -3,30 +3,22 @@
 // prints the results page, its layout, the SaveClip text, JSON or a per-file CSV table;
 // beyond the page, the hydraulic summaries, the diameter classes with their figure and
 // the conduits one by one.
-#include <unistd.h>
-
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "cli/options.h"
 #include "core/analysis_state.h"
 #include "core/data_file.h"
 #include "core/file_refusal.h"
 #include "core/message.h"
 #include "figure/class_figure.h"
-#include "hydraulics/area.h"
 #include "hydraulics/hydraulic_sums.h"
-#include "quorvalen_version.h"
-#include "tools/command_line.h"
 #include "tools/hydraulic_output.h"
 #include "tools/read_ahead.h"
+#include "tools/report_options.h"
 #include "tools/report_output.h"
 #include "view/results_page.h"
 #include "view/saveclip_text.h"
@@ -35,7 +27,6 @@ namespace {
 
 constexpr int EXIT_LOADED = 0;
 constexpr int EXIT_LOAD_FAILED = 1;
-constexpr int EXIT_USAGE = 2;
 
 // Every line the tool writes to standard error starts with its name.
 constexpr const char PROGRAM_PREFIX[] = "quorvalen-report: ";
@@ -44,44 +35,10 @@ const char USAGE[] =
     "Usage: quorvalen-report [OPTION] FILE...\n"
     "Loads the measurement data files in the order given, adding each one that reads\n"
     "correctly to the statistics, and prints the results.\n"
-    "\n"
-    "  (no option)       the lines of the results page, one per line\n"
-    "  --layout W,CW,L   each page line as x<TAB>y<TAB>text, for a window W pixels wide\n"
-    "                    and a font of CW by L pixels\n"
-    "  --clip            the SaveClip text: every value in micrometres, CR LF lines\n"
-    "  --json            every count, extreme and result as one JSON object, with the\n"
-    "                    unit of each, every file's set name, and the messages of the\n"
-    "                    loads with the reason a file was refused\n"
-    "  --per-file        CSV: one row per file as if loaded alone (its set name, its\n"
-    "                    message and the reason), then all files together\n"
-    "  -j N, --jobs N    read the files on N threads (default: every processor the\n"
-    "                    program may use); the output is the same for every N\n"
-    "  --per-conduit     CSV: one row per conduit in file order: file, set name, kind,\n"
-    "                    index within its kind, measurements as scaled, circularized\n"
-    "                    diameter in m and in um\n"
-    "  --classes[=WIDTH] CSV: the conduits in classes of circularized diameter WIDTH um\n"
-    "                    wide (10 by default): bounds in um, conduits, % of conduits,\n"
-    "                    % of Kh (of sum d^4) and its running sum; a last row counts the\n"
-    "                    values that are not finite or not positive\n"
-    "  --plot FILE       also draw the classes (of --classes, else 10 um) as a figure:\n"
-    "                    FILE ends in .png, .svg or .pdf; without an output option\n"
-    "                    above, nothing else is printed\n"
-    "\n"
-    "Hydraulic summaries, added to the page, --json and --per-file:\n"
-    "  --hydraulics      Dh = sum d^5 / sum d^4 (m), the hydraulically weighted\n"
-    "                    diameter, and Kh = pi rho sum d^4 / (128 eta), the theoretical\n"
-    "                    conductivity (kg m MPa-1 s-1), over every circularized value d\n"
-    "                    as the page's statistics take them; NA (null) when no value is\n"
-    "                    finite and positive\n"
-    "  --area AREA       the measured image area with its unit (1.5mm2, 1500000um2;\n"
-    "                    um2, mm2, cm2 or m2): adds the conduit density (mm-2) and\n"
-    "                    Ks = Kh / AREA (kg m-1 MPa-1 s-1)\n"
-    "  --viscosity ETA   the fluid's viscosity in Pa s (water at 20 C: 1.002e-3)\n"
-    "  --density RHO     the fluid's density in kg m-3 (water at 20 C: 998.2)\n"
-    "                    Each of --area, --viscosity, --density implies --hydraulics.\n"
-    "  -h, --help        show this text\n"
-    "  --version         show the version\n"
-    "  --                end of options; every later argument is a file\n"
+    "\n";
+
+// After the options, before the units of every field.
+const char USAGE_UNITS[] =
     "\n"
     "Units. The scale factor on the second line of a file converts its measurements to\n"
     "metres (0.000001 for micrometres); every length below is in metres when it does.\n"
@@ -94,45 +51,6 @@ const char USAGE_END[] =
     "looks unscaled (micrometres or pixels taken as metres): a warning says so.\n"
     "Exit status: 0 when every file loaded, 1 when any file was refused, there was\n"
     "nothing to copy or to plot, or the figure could not be written, 2 on a usage error.\n";
-
-enum class OutputMode { page, layout, clip, json, perFile, perConduit, classes };
-
-enum class Argument { none, required, optional };
-
-struct OptionSpec {
-    std::string_view name;
-    OutputMode mode;
-    Argument argument;
-};
-
-constexpr OptionSpec OUTPUT_OPTIONS[] = {
-    {"--layout", OutputMode::layout, Argument::required},
-    {"--clip", OutputMode::clip, Argument::none},
-    {"--json", OutputMode::json, Argument::none},
-    {"--per-file", OutputMode::perFile, Argument::none},
-    {"--per-conduit", OutputMode::perConduit, Argument::none},
-    {"--classes", OutputMode::classes, Argument::optional},
-};
-
-// Classes of 10 um unless --classes=WIDTH says otherwise: fine enough for vessels of 20 to
-// 400 um, as wood anatomists class them.
-constexpr double DEFAULT_CLASS_WIDTH_MICROMETRES = 10.0;
-
-struct ReportRequest {
-    OutputMode mode = OutputMode::page;
-    bool modeChosen = false;
-    bool help = false;
-    bool version = false;
-    ViewMetrics metrics{};
-    std::size_t jobs = 0;  // threads that read the files; 0 until given
-    bool hydraulics = false;  // the summaries under the page, in the JSON, in the CSV
-    HydraulicSettings hydraulicSettings = WATER_AT_20C;
-    double classWidth = DEFAULT_CLASS_WIDTH_MICROMETRES;
-    std::string plotPath;  // empty: no figure
-    FigureFormat plotFormat = FigureFormat::png;
-    std::vector<const char*> files;
-    std::string error;  // a usage error, empty when the command line is good
-};
 
 // The messages of the loads: kept for the JSON and the CSV, and each printed once to
 // standard error, with the reason when it refuses a file, unless quiet.
@@ -164,219 +82,6 @@ std::string formatted(Format format) {
     std::string text(format(nullptr, 0), '\0');
     format(text.data(), text.size() + 1);
     return text;
-}
-
-// "W,CW,L": three signed 32-bit integers.
-bool parseMetrics(std::string_view text, ViewMetrics& metrics) {
-    int32_t* fields[] = {&metrics.clientWidth, &metrics.charWidth, &metrics.lineHeight};
-    const char* p = text.data();
-    const char* end = text.data() + text.size();
-    for (std::size_t i = 0; i < 3; ++i) {
-        const auto [next, ec] = std::from_chars(p, end, *fields[i]);
-        if (ec != std::errc{}) return false;
-        const char expected = i < 2 ? ',' : '\0';
-        if (expected == '\0') return next == end;
-        if (next == end || *next != expected) return false;
-        p = next + 1;
-    }
-    return false;
-}
-
-const OptionSpec* findOption(std::string_view name) {
-    for (const OptionSpec& option : OUTPUT_OPTIONS) {
-        if (option.name == name) return &option;
-    }
-    return nullptr;
-}
-
-// The output options that were there first: a conflict among them keeps its first
-// wording, which scripts may match.
-bool isFirstOutputMode(OutputMode mode) {
-    return mode == OutputMode::layout || mode == OutputMode::clip || mode == OutputMode::json || mode == OutputMode::perFile;
-}
-
-std::string outputConflict(OutputMode chosen, OutputMode again) {
-    if (isFirstOutputMode(chosen) && isFirstOutputMode(again)) return "only one of --layout, --clip, --json, --per-file may be given";
-    return "only one of --layout, --clip, --json, --per-file, --per-conduit, --classes may be given";
-}
-
-// A positive, finite number written in full ("10", "2.5", "1e-3"), for a class width, a
-// viscosity or a density.
-bool parsePositive(std::string_view text, double& number) {
-    double value = 0.0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc{} || end != text.data() + text.size() || !std::isfinite(value) || !(value > 0.0)) return false;
-    number = value;
-    return true;
-}
-
-bool parseClassWidth(std::string_view text, double& width) { return parsePositive(text, width); }
-
-std::string applyHydraulics(ReportRequest& request, std::string_view) {
-    request.hydraulics = true;
-    return {};
-}
-
-// The area's problems, each said with what to write instead.
-std::string areaProblemText(AreaProblem problem, std::string_view value) {
-    const std::string units = AREA_UNITS_TEXT;
-    switch (problem) {
-        case AreaProblem::none: return {};
-        case AreaProblem::notANumber: return quotedProblem("", value, " is not an area: write a number and its unit, as 1.5mm2");
-        case AreaProblem::noUnit: return quotedProblem("the area ", value, " needs a unit, " + units + ", as in 1.5mm2");
-        case AreaProblem::unknownUnit: return quotedProblem("the area ", value, " has an unknown unit: use " + units);
-        case AreaProblem::notPositive: return quotedProblem("the area ", value, " must be above 0");
-    }
-    return {};
-}
-
-std::string applyArea(ReportRequest& request, std::string_view value) {
-    Area area{};
-    const AreaProblem problem = parseArea(value, area);
-    if (problem != AreaProblem::none) return areaProblemText(problem, value);
-    request.hydraulicSettings.areaSquareMetres = area.squareMetres;
-    request.hydraulicSettings.areaSquareMillimetres = area.squareMillimetres;
-    request.hydraulics = true;
-    return {};
-}
-
-std::string applyViscosity(ReportRequest& request, std::string_view value) {
-    if (!parsePositive(value, request.hydraulicSettings.viscosity)) {
-        return quotedProblem("", value, " is not a viscosity: a number of Pa s above 0 (water at 20 C: 1.002e-3)");
-    }
-    request.hydraulics = true;
-    return {};
-}
-
-std::string applyDensity(ReportRequest& request, std::string_view value) {
-    if (!parsePositive(value, request.hydraulicSettings.density)) {
-        return quotedProblem("", value, " is not a density: a number of kg m-3 above 0 (water at 20 C: 998.2)");
-    }
-    request.hydraulics = true;
-    return {};
-}
-
-// Why the figure could not be written to path, found before anything is loaded or
-// printed; empty when it can be.
-std::string plotProblem(std::string_view path, FigureFormat& format) {
-    namespace fs = std::filesystem;
-    if (!figureFormatOf(path, format)) return quotedProblem("", path, " is not a figure file: its name must end in .png, .svg or .pdf");
-    if (const char* reason = figuresUnavailableReason()) return reason;
-    const fs::path file{std::string(path)};
-    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
-    std::error_code error;
-    if (fs::is_directory(file, error)) return quotedProblem("cannot write the figure: ", path, " is a folder");
-    if (!fs::is_directory(folder, error)) return quotedProblem("cannot write the figure: there is no folder ", folder.string(), "");
-    if (access(folder.c_str(), W_OK | X_OK) != 0) {
-        return quotedProblem("cannot write the figure: no permission to write in the folder ", folder.string(), "");
-    }
-    if (fs::exists(file, error) && access(file.c_str(), W_OK) != 0) {
-        return quotedProblem("cannot write the figure: no permission to replace ", path, "");
-    }
-    return {};
-}
-
-std::string applyPlot(ReportRequest& request, std::string_view value) {
-    std::string problem = plotProblem(value, request.plotFormat);
-    if (problem.empty()) request.plotPath = value;
-    return problem;
-}
-
-// Options that set something rather than choose the output.
-constexpr SettingOption<ReportRequest> SETTING_OPTIONS[] = {
-    {"--hydraulics", nullptr, applyHydraulics},
-    {"--area", "AREA", applyArea},
-    {"--viscosity", "ETA", applyViscosity},
-    {"--density", "RHO", applyDensity},
-    {"--plot", "FILE", applyPlot},
-};
-
-// More readers than this would only wait for the one thread that accumulates.
-constexpr std::size_t MAX_JOBS = 1024;
-
-// "-j N", "-jN", "--jobs N" or "--jobs=N"; returns the number of arguments used, 0 when
-// the argument is not this option.
-int takeJobs(ReportRequest& request, int argc, char** argv, int i) {
-    const std::string_view arg = argv[i];
-    std::string_view value;
-    int used = 1;
-    if (arg == "-j" || arg == "--jobs") {
-        if (i + 1 >= argc) {
-            request.error = quotedProblem("option ", arg, " needs a number of threads");
-            return 1;
-        }
-        value = argv[i + 1];
-        used = 2;
-    } else if (arg.starts_with("--jobs=")) {
-        value = arg.substr(7);
-    } else if (arg.starts_with("-j")) {
-        value = arg.substr(2);
-    } else {
-        return 0;
-    }
-    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), request.jobs);
-    if (ec != std::errc{} || end != value.data() + value.size() || request.jobs < 1 || request.jobs > MAX_JOBS) {
-        request.error = quotedProblem("", value, " is not a number of threads from 1 to 1024");
-    }
-    return used;
-}
-
-// Takes one option (and its argument); returns the number of arguments used.
-int takeOption(ReportRequest& request, int argc, char** argv, int i) {
-    if (const int used = takeJobs(request, argc, argv, i); used > 0) return used;
-    const OptionArgument split = splitOptionArgument(argv[i]);
-    const std::string_view arg = split.name;
-    std::string_view value = split.value;
-    const bool inlineValue = split.inlineValue;
-    if (takeHelpOrVersion(split, request.help, request.version)) return 1;
-    if (const auto* setting = findSettingOption(SETTING_OPTIONS, arg)) {
-        return takeSettingOption(request, *setting, split, argc, argv, i, request.error);
-    }
-    const OptionSpec* option = findOption(arg);
-    if (option == nullptr || (inlineValue && option->argument == Argument::none)) {
-        request.error = quotedProblem("unknown option ", argv[i], "");
-        return 1;
-    }
-    if (request.modeChosen) {
-        request.error = outputConflict(request.mode, option->mode);
-        return 1;
-    }
-    request.mode = option->mode;
-    request.modeChosen = true;
-    if (option->argument == Argument::none) return 1;
-    if (option->argument == Argument::optional) {
-        if (inlineValue && !parseClassWidth(value, request.classWidth)) {
-            request.error = quotedProblem("", value, " is not a class width: a number of micrometres above 0");
-        }
-        return 1;
-    }
-    if (!inlineValue) {
-        if (i + 1 >= argc) {
-            request.error = quotedProblem("option ", arg, " needs W,CW,L");
-            return 1;
-        }
-        value = argv[i + 1];
-    }
-    if (!parseMetrics(value, request.metrics)) request.error = quotedProblem("", value, " is not W,CW,L");
-    return inlineValue ? 1 : 2;
-}
-
-// The outputs that show the hydraulic summaries; --plot alone prints nothing.
-bool showsHydraulics(const ReportRequest& request) {
-    if (!request.modeChosen) return request.plotPath.empty();
-    return request.mode == OutputMode::json || request.mode == OutputMode::perFile;
-}
-
-ReportRequest parseCommandLine(int argc, char** argv) {
-    ReportRequest request;
-    walkArguments(
-        argc, argv, [&](int i) { return takeOption(request, argc, argv, i); },
-        [&](const char* file) { request.files.push_back(file); }, [&] { return !request.error.empty(); });
-    if (request.error.empty() && !request.help && !request.version && request.files.empty()) request.error = "no data file given";
-    if (request.error.empty() && request.hydraulics && !showsHydraulics(request)) {
-        request.error = "--hydraulics, --area, --viscosity and --density add to the page, --json or --per-file";
-    }
-    return request;
 }
 
 // One file, as the Open command hands it on: the path into dataFilePath, then the load,
@@ -591,19 +296,18 @@ int runReport(const ReportRequest& request) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const ReportRequest request = parseCommandLine(argc, argv);
-    if (!request.error.empty()) {
-        std::fprintf(stderr, "%s%s (try 'quorvalen-report --help')\n", PROGRAM_PREFIX, request.error.c_str());
-        return EXIT_USAGE;
-    }
+    const ReportRequest request = parseReportCommandLine(argc, argv);
+    if (!request.error.empty()) return cli::reportUsageError(REPORT_PROGRAM, request.error);
     if (request.help) {
         std::fputs(USAGE, stdout);
+        printReportOptions(stdout);
+        std::fputs(USAGE_UNITS, stdout);
         writeUnitsHelp(stdout);
         std::fputs(USAGE_END, stdout);
         return EXIT_LOADED;
     }
     if (request.version) {
-        std::printf("quorvalen-report (Quorvalen) %s\n", QUORVALEN_VERSION);
+        cli::printVersion(REPORT_PROGRAM);
         return EXIT_LOADED;
     }
     return runReport(request);

@@ -1,20 +1,32 @@
 // quorvalen: the program's own WinMain on the GTK desktop, a real window on Linux.
 // Files named on the command line are passed on as a desktop's shell passes them (the
-// program loads them at start), and the process exits with WinMain's result.
-// "quorvalen --version" prints the version without opening a window.
+// program loads them at start), and the process exits with WinMain's result. --help and
+// --version answer without opening a window; GTK's own options (--display) are taken too.
 #include <clocale>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "quorvalen_version.h"
-
+#include "cli/options.h"
 #include "platform/command_line.h"
 #include "platform/common/desktop.h"
 #include "platform/gtk/gtk_desktop.h"
 
 namespace {
+
+constexpr char PROGRAM[] = "quorvalen";
+
+const char USAGE[] =
+    "Usage: quorvalen [OPTION]... [FILE]...\n"
+    "Opens the window and loads the measurement data files named, in order, as if they\n"
+    "were chosen together in the Open dialog.\n"
+    "\n";
+
+const char USAGE_END[] =
+    "\n"
+    "GTK's own options, such as --display DISPLAY, are taken too.\n"
+    "Exit status: 0 when the window is closed, 1 when no display can be opened, 2 on a\n"
+    "usage error.\n";
 
 // The module's instance handle: the traditional image base of a Windows executable.
 const auto INSTANCE = reinterpret_cast<HINSTANCE>(std::uintptr_t{0x400000});
@@ -31,20 +43,34 @@ void setLocales() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The one option of the window: everything else on the command line is a file.
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("quorvalen (Quorvalen) %s\n", QUORVALEN_VERSION);
-        return 0;
-    }
     setLocales();
     g_set_prgname("quorvalen");
+    // GTK takes its own options out of argv first; it opens no display yet, and it leaves
+    // "--" and everything after it to us.
+    if (!gtk_parse_args(&argc, &argv)) {
+        std::fputs("quorvalen: GTK cannot start\n", stderr);
+        return 1;
+    }
+    // The window has no options of its own, only those of every program.
+    const cli::CommandLine line = cli::parseCommandLine(argc, argv);
+    if (!line.error.empty()) return cli::reportUsageError(PROGRAM, line.error);
+    if (line.help) {
+        std::fputs(USAGE, stdout);
+        cli::printOptionHelp(stdout, {}, "every later argument is a file");
+        std::fputs(USAGE_END, stdout);
+        return 0;
+    }
+    if (line.version) {
+        cli::printVersion(PROGRAM);
+        return 0;
+    }
     if (!gtk_init_check(&argc, &argv)) {
         std::fputs("quorvalen: cannot open a display (is DISPLAY or WAYLAND_DISPLAY set?)\n", stderr);
         return 1;
     }
     g_set_application_name("Quorvalen");
-    std::vector<std::string> arguments(argv + 1, argv + argc);
-    std::string commandLine = qv::buildCommandLine(qv::programPathOf(argv[0]), arguments);
+    const std::vector<std::string> files(line.operands.begin(), line.operands.end());
+    std::string commandLine = qv::buildCommandLine(qv::programPathOf(argv[0]), files);
 
     qv::gtk::GtkDesktop desktop;
     qv::installBackend(&desktop);

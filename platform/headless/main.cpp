@@ -2,18 +2,19 @@
 // standard input, the transcript goes to standard output, and the process exits with
 // WinMain's result (2 for a script the desktop cannot follow).
 //
-// Options: --command-line TEXT replaces the whole command line the program sees (so the
-// settings path can be exercised, e.g. a folder named "jane.doe"); --text-metrics CW,L
-// gives the desktop's font CW x L pixel cells (8,16 unless given), so that a page can be
-// compared with a real desktop's; every other argument is passed on as the desktop's shell
-// would (files named there are loaded at start).
+// Its options (quorvalen-headless --help): --command-line TEXT replaces the whole command
+// line the program sees (so the settings path can be exercised, e.g. a folder named
+// "jane.doe"); --text-metrics CW,L gives the desktop's font CW x L pixel cells (8,16 unless
+// given), so that a page can be compared with a real desktop's; the files named are passed
+// on as the desktop's shell would (the program loads them at start).
 #include <charconv>
-#include <cstring>
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "cli/options.h"
 #include "platform/command_line.h"
 #include "platform/common/desktop.h"
 #include "platform/headless/headless_desktop.h"
@@ -22,15 +23,27 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr char PROGRAM[] = "quorvalen-headless";
+
 // The module's instance handle: the traditional image base of a Windows executable.
 const auto INSTANCE = reinterpret_cast<HINSTANCE>(std::uintptr_t{0x400000});
+
+const char USAGE[] =
+    "Usage: quorvalen-headless [OPTION]... [FILE]... < ACTIONS\n"
+    "Runs the program on the headless desktop: the actions a person would take come from\n"
+    "standard input, one per line, and what the person would see goes to standard output.\n"
+    "The files named are loaded at start, as the window loads them.\n"
+    "\n";
+
+const char USAGE_END[] =
+    "\n"
+    "Exit status: the program's own, 2 for a script the desktop cannot follow or a usage\n"
+    "error.\n";
 
 struct Options {
     std::string commandLine;
     bool commandLineGiven = false;
     qv::headless::CellSize cell;
-    std::vector<std::string> arguments;
-    std::string error;
 };
 
 bool parsePositive(std::string_view text, LONG& out) {
@@ -45,32 +58,52 @@ bool parseCell(std::string_view text, qv::headless::CellSize& cell) {
            parsePositive(text.substr(comma + 1), cell.height);
 }
 
-Options parseOptions(int argc, char** argv) {
-    Options options;
-    for (int i = 1; i < argc; ++i) {
-        bool hasValue = i + 1 < argc;
-        if (std::strcmp(argv[i], "--command-line") == 0 && hasValue) {
-            options.commandLine = argv[++i];
-            options.commandLineGiven = true;
-        } else if (std::strcmp(argv[i], "--text-metrics") == 0 && hasValue) {
-            if (!parseCell(argv[++i], options.cell)) options.error = "--text-metrics takes CW,L in pixels";
-        } else {
-            options.arguments.emplace_back(argv[i]);
-        }
-    }
-    return options;
+std::string applyCommandLine(Options& options, const char* value) {
+    options.commandLine = value;
+    options.commandLineGiven = true;
+    return {};
 }
+
+std::string applyTextMetrics(Options& options, const char* value) {
+    if (parseCell(value, options.cell)) return {};
+    return cli::quotedProblem("--text-metrics takes CW,L in pixels, 1 to 1000 each, not ", value, "");
+}
+
+using cli::Value;
+
+constexpr cli::Option<Options> OPTIONS[] = {
+    {{'\0', "command-line", Value::required, "TEXT"}, applyCommandLine,
+     {"--command-line TEXT", "the whole command line the program sees, in place of the\n"
+                             "program's path and the files, quoted as a desktop quotes them"}},
+    {{'\0', "text-metrics", Value::required, "CW,L"}, applyTextMetrics,
+     {"--text-metrics CW,L", "the desktop's font cells: CW by L pixels (8,16 unless given)"}},
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    Options options = parseOptions(argc, argv);
-    if (!options.error.empty()) {
-        std::cerr << "quorvalen-headless: " << options.error << '\n';
-        return 2;
+    Options options;
+    const cli::CommandLine line = cli::parseCommandLine(OPTIONS, options, argc, argv);
+    std::string error = line.error;
+    // The files stand in the command line; given beside one, they would be dropped unread.
+    if (error.empty() && options.commandLineGiven && !line.operands.empty()) {
+        error = cli::quotedProblem("", line.operands.front(), " cannot follow --command-line: name the files in TEXT");
     }
-    if (!options.commandLineGiven)
-        options.commandLine = qv::buildCommandLine(qv::programPathOf(argv[0]), options.arguments);
+    if (!error.empty()) return cli::reportUsageError(PROGRAM, error);
+    if (line.help) {
+        std::fputs(USAGE, stdout);
+        cli::printOptionHelp(stdout, OPTIONS, "every later argument is a file");
+        std::fputs(USAGE_END, stdout);
+        return 0;
+    }
+    if (line.version) {
+        cli::printVersion(PROGRAM);
+        return 0;
+    }
+    if (!options.commandLineGiven) {
+        const std::vector<std::string> files(line.operands.begin(), line.operands.end());
+        options.commandLine = qv::buildCommandLine(qv::programPathOf(argv[0]), files);
+    }
 
     qv::headless::HeadlessDesktop desktop(std::cin, std::cout, options.cell);
     qv::installBackend(&desktop);

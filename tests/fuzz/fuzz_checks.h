@@ -47,6 +47,11 @@ Finding checkOpenSelection(const uint8_t* data, std::size_t size);
 // largest count, then the text.
 Finding checkDataScanner(const uint8_t* data, std::size_t size);
 
+// quorvalen-report's option values: a byte chooses --area, --classes=, --viscosity,
+// --density, -j or --layout (or, from 0x80, the rest is any one argument), the rest up to a
+// NUL is the value, written in every spelling the option takes.
+Finding checkReportOptions(const uint8_t* data, std::size_t size);
+
 struct FuzzTarget {
     const char* name;  // also the folder of its seeds and saved findings
     Finding (*check)(const uint8_t* data, std::size_t size);
@@ -59,6 +64,7 @@ inline constexpr FuzzTarget FUZZ_TARGETS[] = {
     {"results_view", checkResultsView},
     {"open_selection", checkOpenSelection},
     {"data_scanner", checkDataScanner},
+    {"report_options", checkReportOptions},
 };
 
 // Reads an input as a sequence of fields; past its end every byte reads as 0, so any

@@ -53,6 +53,10 @@ TEST(Area, RefusesWhatIsNotAPositiveAreaWithAUnit) {
         {"infmm2", AreaProblem::notPositive},
         {"nanmm2", AreaProblem::notPositive},
         {"1e400mm2", AreaProblem::notANumber},  // beyond the doubles
+        {"1e-300um2", AreaProblem::outOfRange},  // 1e-312 m2: subnormal
+        {"3e-308um2", AreaProblem::outOfRange},  // subnormal in m2 and in mm2
+        {"1e-310mm2", AreaProblem::outOfRange},  // subnormal in mm2 already
+        {"1e305m2", AreaProblem::outOfRange},    // 1e311 mm2: beyond the doubles
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
