@@ -50,3 +50,14 @@ const char* figuresUnavailableReason();
 
 // Draws the figure into the file; returns an empty text, or why it could not be written.
 std::string writeClassFigure(const std::string& path, FigureFormat format, const ClassFigure& figure);
+
+// The figure drawn into pixels for a screen: width x height pixels, rows from the top,
+// each pixel 0x00RRGGBB; the figure is scaled to fill them. Empty pixels and the reason
+// when it cannot be drawn.
+struct FigurePixels {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+    std::string problem;
+};
+FigurePixels renderClassFigure(const ClassFigure& figure, int width, int height);

@@ -304,3 +304,34 @@ std::string writeClassFigure(const std::string& path, FigureFormat format, const
     cairo_surface_destroy(surface);
     return status == CAIRO_STATUS_SUCCESS ? std::string() : std::string(cairo_status_to_string(status));
 }
+
+FigurePixels renderClassFigure(const ClassFigure& figure, int width, int height) {
+    FigurePixels out;
+    if (width <= 0 || height <= 0) return out;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, width / FIGURE_WIDTH_POINTS, height / FIGURE_HEIGHT_POINTS);
+    drawFigure(cr, figure);
+    cairo_status_t status = cairo_status(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
+    if (status == CAIRO_STATUS_SUCCESS) {
+        out.width = width;
+        out.height = height;
+        out.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        const auto stride = static_cast<std::size_t>(cairo_image_surface_get_stride(surface));
+        // RGB24 keeps each pixel as a native 32-bit word with the top byte unused.
+        for (int y = 0; y < height; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<std::size_t>(y) * stride);
+            for (int x = 0; x < width; ++x)
+                out.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] =
+                    row[x] & 0x00FFFFFFu;
+        }
+    } else {
+        out.problem = cairo_status_to_string(status);
+    }
+    cairo_surface_destroy(surface);
+    return out;
+}

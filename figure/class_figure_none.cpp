@@ -6,3 +6,5 @@ const char* figuresUnavailableReason() {
 }
 
 std::string writeClassFigure(const std::string&, FigureFormat, const ClassFigure&) { return figuresUnavailableReason(); }
+
+FigurePixels renderClassFigure(const ClassFigure&, int, int) { return {0, 0, {}, figuresUnavailableReason()}; }

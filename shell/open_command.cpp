@@ -64,8 +64,11 @@ void openDataFiles(HWND owner) {
     if (GetOpenFileNameA(&settings) == 0) return;
     SelectionCursor cursor = beginSelection(fileNames, sizeof fileNames, settings.nFileOffset);
     while (nextSelectedPath(cursor, FOLDER_SEPARATOR, chosenPath, sizeof chosenPath)) {
-        loadSelectedFile(analysisState, owner, chosenPath);
+        if (loadSelectedFile(analysisState, owner, chosenPath)) hydraulicsFileLoaded(analysisState);
     }
 }
 
-void openNamedFiles(HWND owner, const char* arguments) { loadNamedFiles(analysisState, owner, arguments); }
+void openNamedFiles(HWND owner, const char* arguments) {
+    loadNamedFiles(analysisState, owner, arguments, hydraulicsFileLoaded);
+    refreshHydraulicsWindow();
+}

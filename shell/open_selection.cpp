@@ -57,16 +57,14 @@ bool nextSelectedPath(SelectionCursor& cursor, char separator, char* out, std::s
     return true;
 }
 
-void loadSelectedFile(AnalysisState& state, MessageOwner owner, const char* path) {
-    if (setDataFilePath(state, path)) {
-        loadDataFile(state, owner);
-        return;
-    }
+bool loadSelectedFile(AnalysisState& state, MessageOwner owner, const char* path) {
+    if (setDataFilePath(state, path)) return loadDataFile(state, owner).kind == FileErrorKind::none;
     // The reader's own words for a file it cannot open, with the whole path that was chosen.
     static char text[32 + OPEN_FILE_BUFFER_CAPACITY + DATA_FILE_PATH_CAPACITY];
     formatRefusalMessage(text, sizeof text, cannotOpenRefusal(RefusalReason::pathTooLong), path);
     showMessage(owner, text, nullptr, MessageIcon::error);
     state.dataValid = 0;
+    return false;
 }
 
 namespace {
@@ -117,9 +115,12 @@ bool nextArgument(ArgumentCursor& cursor, char* out, std::size_t outCapacity) {
     return true;
 }
 
-void loadNamedFiles(AnalysisState& state, MessageOwner owner, const char* arguments) {
+void loadNamedFiles(AnalysisState& state, MessageOwner owner, const char* arguments,
+                    void (*loaded)(const AnalysisState& state)) {
     // As long as any path the kernel accepts, and one more byte to tell a longer one.
     static char path[DATA_FILE_PATH_CAPACITY + 1];
     ArgumentCursor cursor{arguments};
-    while (nextArgument(cursor, path, sizeof path)) loadSelectedFile(state, owner, path);
+    while (nextArgument(cursor, path, sizeof path)) {
+        if (loadSelectedFile(state, owner, path) && loaded != nullptr) loaded(state);
+    }
 }

@@ -10,17 +10,11 @@
 #include "core/analysis_state.h"
 #include "figure/class_figure.h"
 #include "hydraulics/hydraulic_sums.h"
+#include "hydraulics/hydraulic_text.h"
 #include "tools/report_output.h"
 
-// The "hydraulics" member of the JSON, a line of its own ending in ",\n": Dh, Kh and,
-// with an area, the conduit density and Ks (null where there is no value), the constants
-// used and the unit of each.
-std::string hydraulicJsonMember(const HydraulicSummary& summary, const HydraulicSettings& settings);
-
-// The columns the summaries add to each --per-file row (",name..."), and one row's values
-// (NA where there is no value). The density and Ks only with an area.
-std::string hydraulicCsvColumns(const HydraulicSettings& settings);
-std::string hydraulicCsvFields(const HydraulicSummary& summary, const HydraulicSettings& settings);
+// The JSON member, the CSV fields and the class figure's content come from
+// hydraulics/hydraulic_text.h, which the window shares.
 
 // Lines after the results page: each summary with its unit ("%.3e" as the page writes
 // numbers, NA where there is no value), then the constants used.
@@ -38,8 +32,3 @@ void writePerConduitRows(std::FILE* out, const std::string& file, const std::str
 // The figure's title: the set name that every loaded file shares, else the number of
 // files loaded.
 std::string figureTitle(const std::vector<LoadedFile>& files);
-
-// The class figure: the classes up to the last that holds a conduit, a subtitle with the
-// number of conduits and Dh, and a note of the conduits that have no bar. No classes when
-// no conduit has a finite, positive diameter.
-ClassFigure classFigure(const DiameterClasses& classes, const std::string& title, double hydraulicDiameter);

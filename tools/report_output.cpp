@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/utf8.h"
+#include "hydraulics/hydraulic_text.h"
 
 namespace {
 
@@ -118,15 +119,6 @@ bool numberText(const ReportField& field, const AnalysisState& state, std::strin
     return true;
 }
 
-template <typename Number>
-bool shortestText(Number value, std::string& text) {
-    if (!std::isfinite(value)) return false;
-    char buffer[32];
-    const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    text.assign(buffer, result.ptr);
-    return true;
-}
-
 // Paths and set names are bytes: a well-formed UTF-8 sequence is handed to sequence(),
 // every other byte to byte(). A byte of 128 or more that is not part of UTF-8 (a name in
 // Latin-1 or Windows-1252) is then written as the Latin-1 character of that byte.
@@ -145,10 +137,6 @@ void walkUtf8(std::string_view text, Sequence sequence, Byte byte) {
 }
 
 }  // namespace
-
-bool shortestNumberText(double value, std::string& text) { return shortestText(value, text); }
-
-bool shortestNumberText(float value, std::string& text) { return shortestText(value, text); }
 
 // A JSON string, UTF-8 whatever the bytes, so that every JSON parser reads the output.
 void writeJsonString(std::FILE* out, std::string_view text) {
@@ -184,12 +172,8 @@ void writeJsonStringOrNull(std::FILE* out, const std::string& text) {
 // RFC 4180 quoting: always quoted, inner quotes doubled, so commas and line ends in
 // paths and messages are safe. UTF-8, as R and spreadsheets read CSV.
 void writeCsvString(std::FILE* out, const std::string& text) {
-    std::fputc('"', out);
-    for (const char c : utf8Text(text)) {
-        if (c == '"') std::fputc('"', out);
-        std::fputc(c, out);
-    }
-    std::fputc('"', out);
+    const std::string field = csvTextField(text);
+    std::fwrite(field.data(), 1, field.size(), out);
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/analysis_state.h"
+#include "view/number_format.h"
 
 // One file named on the command line, in the order loaded.
 struct LoadedFile {
@@ -53,10 +54,7 @@ void writeCsvHeader(std::FILE* out, std::string_view extraColumns = {});
 void writeCsvRow(std::FILE* out, const LoadedFile& file, const ReportMessage* message, const AnalysisState* state,
                  std::string_view extraFields = {});
 
-// The shortest text that reads back to the same double, or float; false (text untouched)
-// when the value is not finite, which neither JSON nor a CSV number can hold.
-bool shortestNumberText(double value, std::string& text);
-bool shortestNumberText(float value, std::string& text);
+// shortestNumberText: the shortest text that reads back to the same double or float.
 
 // A JSON string, with its quotes: UTF-8 whatever the bytes (any other byte read as
 // Latin-1), so that every JSON parser reads it.
