@@ -546,12 +546,19 @@ struct ModelessHandlers {
         if (control != nullptr) focusControl(control);
         return FALSE;
     }
-    // Enter and Esc go to the program's dialog manager (IsDialogMessageA) as key presses
-    // in the focused control; Tab stays GTK's own, which tells common where the focus went.
+    // Tab, Enter and Esc go to the program's dialog manager (IsDialogMessageA) as key
+    // presses in the focused control: it moves the focus in the template's order and
+    // presses the buttons, as on Windows.
     static gboolean onKeyPress(GtkWidget*, GdkEventKey* event, gpointer data) {
         GtkDesktop::DialogWindow& d = of(data);
         UINT key = 0;
+        bool shift = (event->state & GDK_SHIFT_MASK) != 0;
         switch (event->keyval) {
+        case GDK_KEY_Tab: key = VK_TAB; break;
+        case GDK_KEY_ISO_Left_Tab:
+            key = VK_TAB;
+            shift = true;
+            break;
         case GDK_KEY_Return:
         case GDK_KEY_KP_Enter:
         case GDK_KEY_ISO_Enter: key = VK_RETURN; break;
@@ -559,7 +566,7 @@ struct ModelessHandlers {
         default: return FALSE;
         }
         HWND target = focusedControl(d.hwnd);
-        pressKey(target != nullptr ? target : d.hwnd, key, KeyModifiers{});
+        pressKey(target != nullptr ? target : d.hwnd, key, KeyModifiers{shift, false, false});
         return TRUE;
     }
     static gboolean onDelete(GtkWidget*, GdkEvent*, gpointer data) {
