@@ -9,7 +9,9 @@
 # and 400 awkward ones (exponents, signs, long digit strings, leading zeros, values at
 # the float range's ends, CR LF, lone CR, tabs, no final line end, numbers across the
 # 64 KiB refills, and one bad item in a fifth of them). Each build runs in every output
-# mode (page, --layout, --clip, --json, --per-file) over the realistic files together
+# mode (page, --layout, --clip, --json, --per-file, --per-conduit, --classes, and the
+# hydraulic summaries with and without an area on the page, in the JSON and in the
+# CSV) over the realistic files together
 # (--clip also over the first nine, few enough to be copied), over the awkward files
 # together and over each awkward file alone; standard error (the messages) and the exit
 # status are compared too. Exits 1 on any difference.
@@ -60,7 +62,11 @@ for f in range(400):
     open(os.path.join(awkward, f"awkward{f:03d}.dat"), "w", newline="").write(text)
 PY
 
-modes=(page --layout=640,8,16 --clip --json --per-file)
+# Each mode is one run's options, split at its spaces.
+modes=(page --layout=640,8,16 --clip --json --per-file
+       --hydraulics "--json --hydraulics" "--per-file --hydraulics"
+       "--area=1.5mm2" "--json --area 1.5mm2 --viscosity=1e-3 --density 1000" "--per-file --area=2500000um2"
+       --per-conduit --classes --classes=2.5 --classes=40)
 
 # once OUT NAME REPORT... -- ARGS...: one run, its output, messages and status kept under NAME.
 once() {
@@ -74,10 +80,10 @@ run() {  # run BUILD_NAME REPORT...: every output of one build into $data/BUILD_
   local out=$data/$1 mode
   shift
   for mode in "${modes[@]}"; do
-    local option=("$mode")
-    [ "$mode" = page ] && option=()
-    once "$out" "realistic$mode" "$@" "${option[@]}" "$data"/realistic/*.dat
-    once "$out" "awkward$mode" "$@" "${option[@]}" "$data"/awkward/*.dat
+    local option=() name=${mode// /}
+    [ "$mode" = page ] || read -ra option <<<"$mode"
+    once "$out" "realistic$name" "$@" "${option[@]}" "$data"/realistic/*.dat
+    once "$out" "awkward$name" "$@" "${option[@]}" "$data"/awkward/*.dat
   done
   once "$out" realistic-nine--clip "$@" --clip "$data"/realistic/set000[0-8].dat
   local file status

@@ -5,41 +5,19 @@
 
 #include "core/circularize.h"
 #include "core/data_file.h"
+#include "core/measures.h"
 #include "core/statistics.h"
 
 AnalysisState analysisState;
 
 void resetAnalysis(AnalysisState& state) {
-    state.totalElements = 0;
-    state.totalCircles = 0;
-    state.totalEllipses = 0;
-    state.totalRects = 0;
     state.filesRead = 0;
-
-    state.sumCircle = 0.0;
-    state.sumCircle2 = 0.0;
-    state.sumMajor = 0.0;
-    state.sumMajor2 = 0.0;
-    state.sumMinor = 0.0;
-    state.sumMinor2 = 0.0;
-    state.sumEcc = 0.0;
-    state.sumEcc2 = 0.0;
-    state.sumRadial = 0.0;
-    state.sumRadial2 = 0.0;
-    state.sumTangential = 0.0;
-    state.sumTangential2 = 0.0;
-    state.sumRadTang = 0.0;
-    state.sumRadTang2 = 0.0;
-    state.sumLong = 0.0;
-    state.sumLong2 = 0.0;
-    state.sumShort = 0.0;
-    state.sumShort2 = 0.0;
-    state.sumLongShort = 0.0;
-    state.sumLongShort2 = 0.0;
-    state.sumD = 0.0;
-    state.sumD2 = 0.0;
-    state.sumD4 = 0.0;
-
+    for (const ShapeGroupFields& group : SHAPE_GROUPS) state.*group.total = 0;
+    for (const AccumulatedMeasure& measure : ACCUMULATED_MEASURES) {
+        state.*measure.sum = 0.0;
+        state.*measure.sumSquares = 0.0;
+        if (measure.sumFourthPowers != nullptr) state.*measure.sumFourthPowers = 0.0;
+    }
     // The first shape after a reset sets both extremes.
     state.narrowestDiameter = NARROWEST_RESET_VALUE;
     state.widestDiameter = 0.0;
@@ -56,14 +34,34 @@ bool setDataFilePath(AnalysisState& state, const char* path) {
 }
 
 FileRefusal loadDataFile(AnalysisState& state, MessageOwner owner) {
-    // A failed read has shown its message and cleared dataValid; nothing is counted.
-    const FileRefusal refusal = readDataFileWithReason(state, owner);
-    if (refusal.kind == FileErrorKind::none) addFileToAnalysis(state, owner);
-    return refusal;
+    return finishLoad(state, readAndCircularizeFile(state), owner);
+}
+
+FileRead readAndCircularizeFile(AnalysisState& record) {
+    const FileRead read = scanDataFile(record);
+    // Circularization reads and writes only the file's own fields, never a total.
+    if (read.refusal.kind == FileErrorKind::none) circularizeFile(record);
+    return read;
+}
+
+void copyPreparedFile(AnalysisState& to, const AnalysisState& from, const FileRead& read) {
+    copyReadFields(to, from, read);
+    if (read.refusal.kind != FileErrorKind::none) return;
+    const int32_t elements = from.fileCircles + from.fileEllipses + from.fileRects;
+    std::memcpy(to.fileCircularized, from.fileCircularized, static_cast<std::size_t>(elements) * sizeof(float));
+}
+
+FileRefusal finishLoad(AnalysisState& state, const FileRead& read, MessageOwner owner) {
+    // A refused file shows its message and clears dataValid; nothing of it is counted.
+    if (read.refusal.kind != FileErrorKind::none) {
+        reportFileRefusal(state, read.refusal, owner);
+    } else {
+        addCircularizedFile(state, owner);
+    }
+    return read.refusal;
 }
 
 void addFileToAnalysis(AnalysisState& state, MessageOwner owner) {
-    // Circularization reads and writes only the file's own fields, never a total.
     circularizeFile(state);
     addCircularizedFile(state, owner);
 }

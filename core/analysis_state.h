@@ -97,6 +97,22 @@ bool setDataFilePath(AnalysisState& state, const char* path);
 // the file was refused (kind none when it was loaded), for callers that say more.
 FileRefusal loadDataFile(AnalysisState& state, MessageOwner owner);
 
+// The one step of a load that depends on no other file: reads the file named by
+// record.dataFilePath into the record's per-file fields and, when the file was read
+// whole, scales and circularizes it. Shows nothing and touches no total, sum or flag, so
+// files may be prepared side by side, each in a record of its own.
+FileRead readAndCircularizeFile(AnalysisState& record);
+
+// Gives `to` exactly the per-file bytes that readAndCircularizeFile wrote into `from`
+// (what the read stored and, for a file read whole, its circularized values), so that
+// `to` ends as if the file had been prepared in it.
+void copyPreparedFile(AnalysisState& to, const AnalysisState& from, const FileRead& read);
+
+// The rest of a load once the file has been prepared in `state`: a refused file shows its
+// message and clears dataValid; a file read whole is counted and accumulated
+// (addCircularizedFile). Returns the refusal of the read.
+FileRefusal finishLoad(AnalysisState& state, const FileRead& read, MessageOwner owner);
+
 // The part of a load after a successful read: counts the file into the totals,
 // circularizes it, marks the results valid and accumulates the statistics.
 void addFileToAnalysis(AnalysisState& state, MessageOwner owner);

@@ -322,3 +322,48 @@ bool looksUnscaled(const AnalysisState& state) {
            aboveOne(state.ellipseMajor, state.fileEllipses) && aboveOne(state.ellipseMinor, state.fileEllipses) &&
            aboveOne(state.rectRadial, state.fileRects) && aboveOne(state.rectTangential, state.fileRects);
 }
+
+namespace {
+
+bool digitsFrom(std::string_view text, std::size_t& at) {
+    const std::size_t start = at;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+    return at > start;
+}
+
+void appendSection(std::string& text, std::size_t count) { text.append(std::to_string(count)).push_back('\n'); }
+
+void appendPairs(std::string& text, std::span<const ValuePairText> pairs) {
+    appendSection(text, pairs.size());
+    for (const ValuePairText& pair : pairs) text.append(pair.first).append(" ").append(pair.second).push_back('\n');
+}
+
+}  // namespace
+
+std::string dataFileText(const DataFileContents& contents) {
+    std::string text;
+    text.append(contents.setName).push_back('\n');
+    text.append(contents.scaleFactor).push_back('\n');
+    appendSection(text, contents.circles.size());
+    for (const std::string_view diameter : contents.circles) text.append(diameter).push_back('\n');
+    appendPairs(text, contents.ellipses);
+    appendPairs(text, contents.rectangles);
+    return text;
+}
+
+bool isDataFileNumber(std::string_view text) {
+    std::size_t at = 0;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+    bool digits = digitsFrom(text, at);
+    if (at < text.size() && text[at] == '.') {
+        ++at;
+        digits = digitsFrom(text, at) || digits;
+    }
+    if (!digits) return false;
+    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+        ++at;
+        if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+        if (!digitsFrom(text, at)) return false;
+    }
+    return at == text.size();
+}

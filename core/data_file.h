@@ -3,6 +3,10 @@
 // problem. Why it refused is handed up as a record (core/file_refusal.h).
 #pragma once
 
+#include <span>
+#include <string>
+#include <string_view>
+
 #include "core/analysis_state.h"
 #include "core/file_refusal.h"
 #include "core/message.h"
@@ -15,15 +19,6 @@ extern const char FILE_FORMAT_TEXT[];
 // window's message (reportFileRefusal) and returns why; a refusal of kind none when the
 // whole file was read and passed its checks.
 FileRefusal readDataFileWithReason(AnalysisState& state, MessageOwner owner);
-
-// One read without a word to the user: why the file was refused (kind none when it was
-// read whole), and how many bytes of setName it wrote, its terminator included (0: none).
-// Everything else it wrote follows from the refusal: the reader stores in file order and
-// stops at the first problem.
-struct FileRead {
-    FileRefusal refusal;
-    int32_t setNameBytes;
-};
 
 // Reads the file named by state.dataFilePath into the per-file fields as
 // readDataFileWithReason does, but shows nothing and leaves dataValid alone. Touches no
@@ -50,3 +45,34 @@ void reportFileError(AnalysisState& state, FileErrorKind kind, int line, Message
 // holds at least one measurement, every one above 1. Such values are most likely
 // micrometres or pixels that are now taken as metres.
 bool looksUnscaled(const AnalysisState& state);
+
+// The writer of the same format, for tools that make data files (from a table of fitted
+// particles, from measured images): values are carried as texts, so a number reaches the
+// file exactly as its source wrote it.
+
+// Two values of one shape: an ellipse's major and minor axis, a rectangle's radial and
+// tangential side, in the order the file holds them.
+struct ValuePairText {
+    std::string_view first;
+    std::string_view second;
+};
+
+struct DataFileContents {
+    std::string_view setName;      // the first line, without its line end
+    std::string_view scaleFactor;  // as it is to stand on the second line
+    std::span<const std::string_view> circles;  // diameters
+    std::span<const ValuePairText> ellipses;
+    std::span<const ValuePairText> rectangles;
+};
+
+// The text of a data file: the set name, the scale factor, then each kind's count and its
+// values, one shape to a line, every line ended by LF. The reader reads it back as given
+// when the caller keeps to what it takes: at most MAX_SHAPES_PER_KIND shapes of each kind,
+// a set name without a line end, and values and a scale factor that isDataFileNumber
+// accepts (the factor not above 1).
+std::string dataFileText(const DataFileContents& contents);
+
+// True when text is one number as the reader takes a value: an optional sign, digits with
+// an optional decimal point (at least one digit), an optional exponent (e or E, an
+// optional sign, digits). Not "inf", "nan", hexadecimal or a decimal comma.
+bool isDataFileNumber(std::string_view text);

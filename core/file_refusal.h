@@ -56,6 +56,15 @@ struct FileRefusal {
     int32_t shapesPromised;
 };
 
+// One read without a word to the user: why the file was refused (kind none when it was
+// read whole), and how many bytes of setName it wrote, its terminator included (0: none).
+// Everything else it wrote follows from the refusal: the reader stores in file order and
+// stops at the first problem.
+struct FileRead {
+    FileRefusal refusal;
+    int32_t setNameBytes;
+};
+
 // A refusal of a file that cannot be opened, for the reason given.
 FileRefusal cannotOpenRefusal(RefusalReason reason);
 

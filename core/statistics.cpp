@@ -5,6 +5,9 @@
 #include "core/statistics.h"
 
 #include <cmath>
+#include <utility>
+
+#include "core/measures.h"
 
 const char SAVECLIP_FULL_TEXT[] = "Too many cells for SaveClip";
 const char SAVECLIP_FULL_CAPTION[] = "Note";
@@ -12,6 +15,20 @@ const char SAVECLIP_FULL_CAPTION[] = "Note";
 namespace {
 
 double mean(double sum, int32_t n) { return sum / static_cast<double>(n); }
+
+// What a shape adds to a measure of its value. Every 32-bit value is widened to double
+// first, so the product of two of them is exact.
+MeasureTerm plainTerm(double x) { return {x, x * x}; }
+
+// The squared ratios are quotients of the exact squares, not squares of the quotients.
+MeasureTerm ratioTerm(double numerator, double denominator) {
+    return {numerator / denominator, (numerator * numerator) / (denominator * denominator)};
+}
+
+int32_t withinCapacity(int32_t count, int32_t capacity) {
+    if (count < 0) return 0;
+    return count > capacity ? capacity : count;
+}
 
 // The one-pass standard deviation, in this order: S times S, divided by n, Q minus that,
 // divided by n - 1, square root. Rounding can leave the difference slightly negative
@@ -21,81 +38,38 @@ double standardDeviation(double sum, double sumSquares, int32_t n) {
     return std::sqrt(spread / static_cast<double>(n - 1));
 }
 
-void addCircles(AnalysisState& s, int32_t count) {
+// A measure's mean and SD, from its sums and its group's total since the reset.
+void drawMeanAndSd(AnalysisState& s, const AccumulatedMeasure& measure) {
+    const int32_t n = s.*shapeGroupFields(measure.group).total;
+    s.*measure.mean.value = mean(s.*measure.sum, n);
+    s.*measure.sd.value = standardDeviation(s.*measure.sum, s.*measure.sumSquares, n);
+}
+
+// The running sums of one measure grow by the terms of the current file's shapes of its
+// group, in file order; then its mean and SD are drawn anew, except the circularized
+// values', which come after the extremes and the clipboard list, so that a repaint
+// under the list's note shows them as before the load. Instantiated per measure, so
+// that each term is a known call the compiler can inline.
+template <std::size_t M>
+void accumulateMeasure(AnalysisState& s) {
+    constexpr AccumulatedMeasure measure = ACCUMULATED_MEASURES[M];
+    constexpr ShapeGroupFields group = shapeGroupFields(measure.group);
+    const int32_t count = withinCapacity(s.*group.fileCount, group.capacity);
     for (int32_t i = 0; i < count; ++i) {
-        const double x = s.circleDiameter[i];
-        s.sumCircle += x;
-        s.sumCircle2 += x * x;
+        const MeasureTerm term = measure.term(s, i);
+        s.*measure.sum += term.value;
+        s.*measure.sumSquares += term.square;
+        if constexpr (measure.sumFourthPowers != nullptr) {
+            const double d = term.value;
+            s.*measure.sumFourthPowers += ((d * d) * d) * d;
+        }
     }
-    s.meanCircle = mean(s.sumCircle, s.totalCircles);
-    s.sdCircle = standardDeviation(s.sumCircle, s.sumCircle2, s.totalCircles);
+    if constexpr (measure.group != ShapeGroup::circularized) drawMeanAndSd(s, measure);
 }
 
-void addEllipses(AnalysisState& s, int32_t count) {
-    for (int32_t i = 0; i < count; ++i) {
-        const double a = s.ellipseMajor[i];
-        const double b = s.ellipseMinor[i];
-        s.sumMajor += a;
-        s.sumMajor2 += a * a;
-        s.sumMinor += b;
-        s.sumMinor2 += b * b;
-        // Divided by the minor axis: 0 for a circle, sqrt(3) for axes 2 to 1, unbounded
-        // as the ellipse flattens.
-        const double eccentricity = std::sqrt(a * a - b * b) / b;
-        s.sumEcc += eccentricity;
-        s.sumEcc2 += eccentricity * eccentricity;
-    }
-    const int32_t n = s.totalEllipses;
-    s.meanMajor = mean(s.sumMajor, n);
-    s.sdMajor = standardDeviation(s.sumMajor, s.sumMajor2, n);
-    s.meanMinor = mean(s.sumMinor, n);
-    s.sdMinor = standardDeviation(s.sumMinor, s.sumMinor2, n);
-    s.meanEccentricity = mean(s.sumEcc, n);
-    s.sdEccentricity = standardDeviation(s.sumEcc, s.sumEcc2, n);
-}
-
-void addRectangle(AnalysisState& s, double r, double t) {
-    s.sumRadial += r;
-    s.sumRadial2 += r * r;
-    s.sumTangential += t;
-    s.sumTangential2 += t * t;
-    // Squared ratios are quotients of the exact squares, not squares of the quotients.
-    s.sumRadTang += r / t;
-    s.sumRadTang2 += (r * r) / (t * t);
-    const double longSide = r < t ? t : r;
-    const double shortSide = r < t ? r : t;
-    s.sumLong += longSide;
-    s.sumLong2 += longSide * longSide;
-    s.sumShort += shortSide;
-    s.sumShort2 += shortSide * shortSide;
-    s.sumLongShort += longSide / shortSide;
-    s.sumLongShort2 += (longSide * longSide) / (shortSide * shortSide);
-}
-
-void addRectangles(AnalysisState& s, int32_t count) {
-    for (int32_t i = 0; i < count; ++i) addRectangle(s, s.rectRadial[i], s.rectTangential[i]);
-    const int32_t n = s.totalRects;
-    s.meanRadial = mean(s.sumRadial, n);
-    s.sdRadial = standardDeviation(s.sumRadial, s.sumRadial2, n);
-    s.meanTangential = mean(s.sumTangential, n);
-    s.sdTangential = standardDeviation(s.sumTangential, s.sumTangential2, n);
-    s.meanRadialTangential = mean(s.sumRadTang, n);
-    s.sdRadialTangential = standardDeviation(s.sumRadTang, s.sumRadTang2, n);
-    s.meanLong = mean(s.sumLong, n);
-    s.sdLong = standardDeviation(s.sumLong, s.sumLong2, n);
-    s.meanShort = mean(s.sumShort, n);
-    s.sdShort = standardDeviation(s.sumShort, s.sumShort2, n);
-    s.meanLongShort = mean(s.sumLongShort, n);
-    s.sdLongShort = standardDeviation(s.sumLongShort, s.sumLongShort2, n);
-}
-
-void addCircularizedSums(AnalysisState& s, int32_t count) {
-    for (int32_t i = 0; i < count; ++i) {
-        const double d = s.fileCircularized[i];
-        s.sumD += d;
-        s.sumD2 += d * d;
-        s.sumD4 += ((d * d) * d) * d;
-    }
+template <std::size_t... M>
+void accumulateMeasures(AnalysisState& s, std::index_sequence<M...>) {
+    (accumulateMeasure<M>(s), ...);
 }
 
 // Strict comparisons: an equal value keeps the extreme, and NaN changes neither.
@@ -123,10 +97,9 @@ void appendToSaveClipList(AnalysisState& s, int32_t count, MessageOwner owner) {
 }
 
 void computeCircularizedResults(AnalysisState& s) {
+    drawMeanAndSd(s, accumulatedMeasure(Measure::diameter));
     const int32_t n = s.totalElements;
     const double count = n;
-    s.meanDiameter = mean(s.sumD, n);
-    s.sdDiameter = standardDeviation(s.sumD, s.sumD2, n);
     s.seDiameter = s.sdDiameter / std::sqrt(count);
     // The fourth-power mean, each fourth root taken as two square roots.
     s.meanFourthDiameter = std::sqrt(std::sqrt(s.sumD4)) / std::sqrt(std::sqrt(count));
@@ -138,20 +111,55 @@ void computeCircularizedResults(AnalysisState& s) {
     s.sdFourthDiameter = std::sqrt(count) * s.seFourthDiameter;
 }
 
-int32_t withinCapacity(int32_t count, int32_t capacity) {
-    if (count < 0) return 0;
-    return count > capacity ? capacity : count;
-}
-
 }  // namespace
 
 void accumulateStatistics(AnalysisState& state, MessageOwner owner) {
-    addCircles(state, withinCapacity(state.fileCircles, MAX_SHAPES_PER_KIND));
-    addEllipses(state, withinCapacity(state.fileEllipses, MAX_SHAPES_PER_KIND));
-    addRectangles(state, withinCapacity(state.fileRects, MAX_SHAPES_PER_KIND));
+    accumulateMeasures(state, std::make_index_sequence<MEASURE_COUNT>());
     const int32_t elements = withinCapacity(state.fileElements, MAX_SHAPES_PER_FILE);
-    addCircularizedSums(state, elements);
     updateExtremes(state, elements);
     appendToSaveClipList(state, elements, owner);
     computeCircularizedResults(state);
+}
+
+// What one shape adds to each measure.
+
+MeasureTerm circularizedTerm(const AnalysisState& state, int32_t i) { return plainTerm(state.fileCircularized[i]); }
+
+MeasureTerm circleDiameterTerm(const AnalysisState& state, int32_t i) { return plainTerm(state.circleDiameter[i]); }
+
+MeasureTerm majorAxisTerm(const AnalysisState& state, int32_t i) { return plainTerm(state.ellipseMajor[i]); }
+
+MeasureTerm minorAxisTerm(const AnalysisState& state, int32_t i) { return plainTerm(state.ellipseMinor[i]); }
+
+// Divided by the minor axis: 0 for a circle, sqrt(3) for axes 2 to 1, unbounded as the
+// ellipse flattens.
+MeasureTerm eccentricityTerm(const AnalysisState& state, int32_t i) {
+    const double a = state.ellipseMajor[i];
+    const double b = state.ellipseMinor[i];
+    return plainTerm(std::sqrt(a * a - b * b) / b);
+}
+
+MeasureTerm radialSideTerm(const AnalysisState& state, int32_t i) { return plainTerm(state.rectRadial[i]); }
+
+MeasureTerm tangentialSideTerm(const AnalysisState& state, int32_t i) { return plainTerm(state.rectTangential[i]); }
+
+MeasureTerm radialTangentialTerm(const AnalysisState& state, int32_t i) {
+    return ratioTerm(state.rectRadial[i], state.rectTangential[i]);
+}
+
+// The long side is the tangential one only when it is strictly longer.
+MeasureTerm longSideTerm(const AnalysisState& state, int32_t i) {
+    const double r = state.rectRadial[i];
+    const double t = state.rectTangential[i];
+    return plainTerm(r < t ? t : r);
+}
+
+MeasureTerm shortSideTerm(const AnalysisState& state, int32_t i) {
+    const double r = state.rectRadial[i];
+    const double t = state.rectTangential[i];
+    return plainTerm(r < t ? r : t);
+}
+
+MeasureTerm longShortTerm(const AnalysisState& state, int32_t i) {
+    return ratioTerm(longSideTerm(state, i).value, shortSideTerm(state, i).value);
 }

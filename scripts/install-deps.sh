@@ -10,10 +10,10 @@ set -euo pipefail
 
 # Building and running: the compiler and CMake, Python for the resource script reader,
 # GTK 3 and the page's font for the window, cairo and pango for quorvalen-report's
-# figures, and for a machine without a display a virtual X server with the tools that find
-# the window and take its screenshot.
+# figures, nlohmann-json for its JSON, and for a machine without a display a virtual X
+# server with the tools that find the window and take its screenshot.
 run_packages=(cmake g++ make python3 pkg-config libgtk-3-dev fonts-dejavu-core adwaita-icon-theme
-              libcairo2-dev libpango1.0-dev xvfb x11-utils xdotool imagemagick)
+              libcairo2-dev libpango1.0-dev nlohmann-json3-dev xvfb x11-utils xdotool imagemagick)
 # Besides: GoogleTest, Google Benchmark, clang with libFuzzer and valgrind; for the window
 # tests a window manager, a session bus, the accessibility bus and its Python bindings, the
 # clipboard and window tools and a German locale; for the installation tests the desktop

@@ -12,7 +12,7 @@
 #include "figure/class_figure.h"
 #include "hydraulics/area.h"
 #include "hydraulics/hydraulic_sums.h"
-#include "hydraulics/hydraulic_text.h"
+#include "summary/hydraulic_text.h"
 #include "shell/resource.h"
 #include "shell/shell.h"
 

@@ -4,8 +4,8 @@
 #include "core/data_file.h"
 #include "shell/resource.h"
 #include "shell/shell.h"
+#include "shell/view_win32.h"
 #include "view/view_metrics.h"
-#include "view/view_win32.h"
 
 namespace {
 

@@ -10,11 +10,17 @@
 #include "core/analysis_state.h"
 #include "figure/class_figure.h"
 #include "hydraulics/hydraulic_sums.h"
-#include "hydraulics/hydraulic_text.h"
+#include "summary/hydraulic_text.h"
 #include "tools/report_output.h"
 
-// The JSON member, the CSV fields and the class figure's content come from
-// hydraulics/hydraulic_text.h, which the window shares.
+// The "hydraulics" member of the JSON, as an object that holds it alone: Dh, Kh and,
+// with an area, the conduit density and Ks (null where there is no value), the constants
+// used and the unit of each.
+nlohmann::ordered_json hydraulicJsonMember(const HydraulicSummary& summary, const HydraulicSettings& settings);
+
+// The columns the summaries add to the --per-file table (NA where there is no value,
+// empty for a refused file). The density and Ks only with an area.
+void addHydraulicColumns(CsvTable<PerFileRow>& table, const HydraulicSettings& settings);
 
 // Lines after the results page: each summary with its unit ("%.3e" as the page writes
 // numbers, NA where there is no value), then the constants used.
@@ -32,3 +38,6 @@ void writePerConduitRows(std::FILE* out, const std::string& file, const std::str
 // The figure's title: the set name that every loaded file shares, else the number of
 // files loaded.
 std::string figureTitle(const std::vector<LoadedFile>& files);
+
+// The summaries' lines, the class table and the class figure's content come from
+// summary/hydraulic_text.h, which the window shares.

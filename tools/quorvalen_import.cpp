@@ -17,6 +17,7 @@
 
 #include "cli/options.h"
 #include "core/analysis_state.h"
+#include "core/data_file.h"
 #include "core/file_refusal.h"
 #include "core/regular_file.h"
 #include "tools/results_table.h"
@@ -242,12 +243,12 @@ bool checkTargets(const ImportRequest& request, const std::vector<fs::path>& pat
     return true;
 }
 
-// One data file: the set name, the scale factor, no circles, the ellipses, no rectangles.
-std::string dataFileText(const ImportRequest& request, const std::vector<AxisPair>& particles, std::size_t from,
-                         std::size_t count) {
-    std::string text = request.name + "\n" + request.scaleFactor + "\n0\n" + std::to_string(count) + "\n";
-    for (std::size_t i = from; i < from + count; ++i) text.append(particles[i].major).append(" ").append(particles[i].minor).append("\n");
-    return text + "0\n";
+// One data file of ellipses: the particles from `from` on, `count` of them.
+std::string ellipseFileText(const ImportRequest& request, const std::vector<AxisPair>& particles, std::size_t from,
+                            std::size_t count) {
+    std::vector<ValuePairText> ellipses;
+    for (std::size_t i = from; i < from + count; ++i) ellipses.push_back({particles[i].major, particles[i].minor});
+    return dataFileText({request.name, request.scaleFactor, {}, ellipses, {}});
 }
 
 // Creates path (never replacing a file unless forced; never writing into a FIFO or a
@@ -277,7 +278,7 @@ bool writeDataFiles(const ImportRequest& request, const std::vector<AxisPair>& p
     for (std::size_t k = 0; k < paths.size(); ++k) {
         const std::size_t from = k * perFile;
         const std::size_t count = std::min(perFile, particles.size() - from);
-        if (!writeDataFile(request, paths[k], dataFileText(request, particles, from, count))) {
+        if (!writeDataFile(request, paths[k], ellipseFileText(request, particles, from, count))) {
             for (std::size_t written = 0; written <= k; ++written) std::remove(paths[written].c_str());
             return false;
         }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -173,15 +174,11 @@ int printClip(const AnalysisState& state, MessageLog& log) {
     return EXIT_LOADED;
 }
 
-// The summaries' fields of one --per-file row: empty for a refused file, as its results are.
-std::string perFileHydraulicFields(const ReportRequest& request, const AnalysisState* state, const HydraulicSums& sums) {
-    if (!request.hydraulics) return {};
-    const HydraulicSettings& settings = request.hydraulicSettings;
-    if (state == nullptr) {
-        const std::string columns = hydraulicCsvColumns(settings);
-        return std::string(static_cast<std::size_t>(std::count(columns.begin(), columns.end(), ',')), ',');
-    }
-    return hydraulicCsvFields(summarizeHydraulics(*state, sums, settings), settings);
+// The summaries of one --per-file row: none for a refused file, as it has no results.
+std::optional<HydraulicSummary> perFileHydraulics(const ReportRequest& request, const AnalysisState* state,
+                                                  const HydraulicSums& sums) {
+    if (!request.hydraulics || state == nullptr) return std::nullopt;
+    return summarizeHydraulics(*state, sums, request.hydraulicSettings);
 }
 
 // The read of file `index` done ahead, or null when the files are read on this thread.
@@ -193,7 +190,9 @@ const PreparedFile* preparedFile(ReadAhead* ahead, std::size_t index) {
 // A file read ahead is read once and loaded into both records.
 void loadAndPrintPerFile(const ReportRequest& request, MessageLog& log, LoadSummary& summary, ReadAhead* ahead) {
     static AnalysisState alone;  // too large for the stack
-    writeCsvHeader(stdout, request.hydraulics ? hydraulicCsvColumns(request.hydraulicSettings) : std::string());
+    CsvTable<PerFileRow> table = perFileTable();
+    if (request.hydraulics) addHydraulicColumns(table, request.hydraulicSettings);
+    writeCsvHeader(stdout, table);
     for (std::size_t i = 0; i < request.files.size(); ++i) {
         const char* file = request.files[i];
         const PreparedFile* prepared = preparedFile(ahead, i);
@@ -207,10 +206,12 @@ void loadAndPrintPerFile(const ReportRequest& request, MessageLog& log, LoadSumm
         }
         const ReportMessage* message = aloneLog.messages.empty() ? nullptr : &aloneLog.messages.front();
         const AnalysisState* loaded = alone.dataValid == 1 ? &alone : nullptr;
-        writeCsvRow(stdout, summary.files.back(), message, loaded, perFileHydraulicFields(request, loaded, aloneSums));
+        const std::optional<HydraulicSummary> hydraulics = perFileHydraulics(request, loaded, aloneSums);
+        writeCsvRow(stdout, table, {summary.files.back(), message, loaded, hydraulics ? &*hydraulics : nullptr});
     }
-    writeCsvRow(stdout, {"(all files)", "", true}, nullptr, &analysisState,
-                perFileHydraulicFields(request, &analysisState, hydraulicSums));
+    const LoadedFile allFiles{"(all files)", "", true};
+    const std::optional<HydraulicSummary> hydraulics = perFileHydraulics(request, &analysisState, hydraulicSums);
+    writeCsvRow(stdout, table, {allFiles, nullptr, &analysisState, hydraulics ? &*hydraulics : nullptr});
 }
 
 HydraulicSummary hydraulicSummary(const ReportRequest& request) {
@@ -233,7 +234,7 @@ int printReport(const ReportRequest& request, MessageLog& log, LoadSummary& summ
             summary.messages = log.messages;
             writeJsonReport(stdout, analysisState, summary,
                             request.hydraulics ? hydraulicJsonMember(hydraulicSummary(request), request.hydraulicSettings)
-                                               : std::string());
+                                               : nlohmann::ordered_json());
             break;
         case OutputMode::classes: writeClassTable(stdout, hydraulicSums.classes); break;
         case OutputMode::perFile:

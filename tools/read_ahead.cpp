@@ -4,15 +4,11 @@
 // passes between them under one lock, so a record is never read while it is written.
 #include "tools/read_ahead.h"
 
-#include <cstring>
 #include <sched.h>
-
-#include "core/circularize.h"
 
 namespace {
 
-// The read of one file into a slot's record, as loadDataFile would read it, and its
-// circularization when the read succeeded: the two steps that need no other file.
+// The read and circularization of one file into a slot's record, as loadDataFile does it.
 void prepareFile(PreparedFile& slot, const char* path) {
     AnalysisState& record = *slot.record;
     if (!setDataFilePath(record, path)) {
@@ -20,8 +16,7 @@ void prepareFile(PreparedFile& slot, const char* path) {
         slot.read = {cannotOpenRefusal(RefusalReason::pathTooLong), 0};
         return;
     }
-    slot.read = scanDataFile(record);
-    if (slot.read.refusal.kind == FileErrorKind::none) circularizeFile(record);
+    slot.read = readAndCircularizeFile(record);
 }
 
 // Takes the next file to read and a slot for it: the slot of the file as many places
@@ -86,18 +81,8 @@ const PreparedFile& awaitFile(ReadAhead& ahead, std::size_t index) {
 }
 
 FileRefusal loadPreparedFile(AnalysisState& state, const PreparedFile& prepared, MessageOwner owner) {
-    const AnalysisState& record = *prepared.record;
-    copyReadFields(state, record, prepared.read);
-    const FileRefusal& refusal = prepared.read.refusal;
-    if (refusal.kind != FileErrorKind::none) {
-        reportFileRefusal(state, refusal, owner);
-        return refusal;
-    }
-    // The circularized values of this file; the measurements came scaled with the fields.
-    const int32_t elements = record.fileCircles + record.fileEllipses + record.fileRects;
-    std::memcpy(state.fileCircularized, record.fileCircularized, static_cast<std::size_t>(elements) * sizeof(float));
-    addCircularizedFile(state, owner);
-    return refusal;
+    copyPreparedFile(state, *prepared.record, prepared.read);
+    return finishLoad(state, prepared.read, owner);
 }
 
 std::size_t availableProcessors() {

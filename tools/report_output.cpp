@@ -1,14 +1,15 @@
 // The machine-readable outputs of quorvalen-report.
 #include "tools/report_output.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 
+#include "core/measures.h"
 #include "core/utf8.h"
-#include "hydraulics/hydraulic_text.h"
 
 namespace {
 
@@ -51,7 +52,9 @@ constexpr ReportField resultField(const char* name, double S::*real, const Unit*
     return {name, FieldGroup::result, nullptr, real, unit};
 }
 
-constexpr ReportField REPORT_FIELDS[] = {
+// The counts and the extremes, then each accumulated measure's mean and SD (after the
+// circularized values' the rest of their results).
+constexpr ReportField COUNT_AND_EXTREME_FIELDS[] = {
     countField("filesRead", &S::filesRead),
     countField("totalElements", &S::totalElements),
     countField("totalCircles", &S::totalCircles),
@@ -60,33 +63,26 @@ constexpr ReportField REPORT_FIELDS[] = {
     countField("dataValid", &S::dataValid, &FLAG),
     extremeField("narrowestDiameter", &S::narrowestDiameter),
     extremeField("widestDiameter", &S::widestDiameter),
-    resultField("meanDiameter", &S::meanDiameter),
-    resultField("sdDiameter", &S::sdDiameter),
-    resultField("seDiameter", &S::seDiameter),
-    resultField("meanFourthDiameter", &S::meanFourthDiameter),
-    resultField("sdFourthDiameter", &S::sdFourthDiameter),
-    resultField("seFourthDiameter", &S::seFourthDiameter),
-    resultField("meanCircle", &S::meanCircle),
-    resultField("sdCircle", &S::sdCircle),
-    resultField("meanMajor", &S::meanMajor),
-    resultField("sdMajor", &S::sdMajor),
-    resultField("meanMinor", &S::meanMinor),
-    resultField("sdMinor", &S::sdMinor),
-    resultField("meanEccentricity", &S::meanEccentricity, &RATIO),
-    resultField("sdEccentricity", &S::sdEccentricity, &RATIO),
-    resultField("meanRadial", &S::meanRadial),
-    resultField("sdRadial", &S::sdRadial),
-    resultField("meanTangential", &S::meanTangential),
-    resultField("sdTangential", &S::sdTangential),
-    resultField("meanRadialTangential", &S::meanRadialTangential, &RATIO),
-    resultField("sdRadialTangential", &S::sdRadialTangential, &RATIO),
-    resultField("meanLong", &S::meanLong),
-    resultField("sdLong", &S::sdLong),
-    resultField("meanShort", &S::meanShort),
-    resultField("sdShort", &S::sdShort),
-    resultField("meanLongShort", &S::meanLongShort, &RATIO),
-    resultField("sdLongShort", &S::sdLongShort, &RATIO),
 };
+
+constexpr std::size_t REPORT_FIELD_COUNT =
+    std::size(COUNT_AND_EXTREME_FIELDS) + 2 * MEASURE_COUNT + std::size(CIRCULARIZED_SPREAD_RESULTS);
+
+constexpr std::array<ReportField, REPORT_FIELD_COUNT> reportFields() {
+    std::array<ReportField, REPORT_FIELD_COUNT> fields{};
+    std::size_t n = 0;
+    for (const ReportField& field : COUNT_AND_EXTREME_FIELDS) fields[n++] = field;
+    for (const AccumulatedMeasure& measure : ACCUMULATED_MEASURES) {
+        const Unit* unit = measure.unit == MeasureUnit::ratio ? &RATIO : &METRES;
+        fields[n++] = resultField(measure.mean.name, measure.mean.value, unit);
+        fields[n++] = resultField(measure.sd.name, measure.sd.value, unit);
+        if (measure.group != ShapeGroup::circularized) continue;
+        for (const ResultField& result : CIRCULARIZED_SPREAD_RESULTS) fields[n++] = resultField(result.name, result.value);
+    }
+    return fields;
+}
+
+constexpr std::array<ReportField, REPORT_FIELD_COUNT> REPORT_FIELDS = reportFields();
 
 // Fields of the JSON that come from the loads rather than from the record.
 constexpr const char* FILES_REFUSED = "filesRefused";
@@ -138,6 +134,7 @@ void walkUtf8(std::string_view text, Sequence sequence, Byte byte) {
 
 }  // namespace
 
+
 // A JSON string, UTF-8 whatever the bytes, so that every JSON parser reads the output.
 void writeJsonString(std::FILE* out, std::string_view text) {
     std::fputc('"', out);
@@ -156,73 +153,122 @@ void writeJsonString(std::FILE* out, std::string_view text) {
     std::fputc('"', out);
 }
 
+// RFC 4180 quoting: always quoted, inner quotes doubled, so commas and line ends in
+// paths and messages are safe. UTF-8, as R and spreadsheets read CSV.
+void writeCsvCell(std::FILE* out, const CsvCell& cell, bool first) {
+    if (!first) std::fputc(',', out);
+    if (!cell.quoted) {
+        std::fputs(cell.text.c_str(), out);
+        return;
+    }
+    std::fputc('"', out);
+    for (const char c : utf8Text(cell.text)) {
+        if (c == '"') std::fputc('"', out);
+        std::fputc(c, out);
+    }
+    std::fputc('"', out);
+}
+
 namespace {
 
 // A string, or null when it is empty: no set name, no reason.
-void writeJsonStringOrNull(std::FILE* out, const std::string& text) {
-    if (text.empty()) {
-        std::fputs("null", out);
+nlohmann::ordered_json stringOrNull(const std::string& text) {
+    return text.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(text);
+}
+
+nlohmann::ordered_json jsonUnits() {
+    nlohmann::ordered_json units = nlohmann::ordered_json::object();
+    forEachUnit([&](const char* name, const Unit* unit) { units[name] = unit->json; });
+    return units;
+}
+
+// A refused file has no set name; a loaded one may have an empty one.
+nlohmann::ordered_json jsonFiles(const std::vector<LoadedFile>& files) {
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const LoadedFile& file : files) {
+        list.push_back({{"file", file.path},
+                        {"setName", file.loaded ? nlohmann::ordered_json(file.setName) : nlohmann::ordered_json(nullptr)},
+                        {"loaded", file.loaded}});
+    }
+    return list;
+}
+
+nlohmann::ordered_json jsonMessages(const std::vector<ReportMessage>& messages) {
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const ReportMessage& message : messages) {
+        list.push_back({{"file", stringOrNull(message.file)},
+                        {"text", message.text},
+                        {"line", message.line > 0 ? nlohmann::ordered_json(message.line) : nlohmann::ordered_json(nullptr)},
+                        {"reason", stringOrNull(message.reason)}});
+    }
+    return list;
+}
+
+// A field's value, or null when the record holds no data for it or it is not finite.
+nlohmann::ordered_json jsonField(const ReportField& field, const AnalysisState& state) {
+    if (!fieldHasData(field, state)) return nullptr;
+    if (field.count != nullptr) return state.*field.count;
+    const double value = state.*field.real;
+    return std::isfinite(value) ? nlohmann::ordered_json(value) : nlohmann::ordered_json(nullptr);
+}
+
+void writeJsonValue(std::FILE* out, const nlohmann::ordered_json& value, int depth, bool oneLine);
+
+// Members or elements one to a line, two spaces deeper than the container, or all on one
+// line when the container is an element of an array.
+template <typename WriteItem>
+void writeJsonContainer(std::FILE* out, const nlohmann::ordered_json& value, char open, char close, int depth,
+                        bool oneLine, WriteItem writeItem) {
+    std::fputc(open, out);
+    bool first = true;
+    for (auto item = value.begin(); item != value.end(); ++item) {
+        if (oneLine) {
+            std::fputs(first ? "" : ", ", out);
+        } else {
+            std::fprintf(out, "%s\n%*s", first ? "" : ",", 2 * (depth + 1), "");
+        }
+        writeItem(item);
+        first = false;
+    }
+    if (!first && !oneLine) std::fprintf(out, "\n%*s", 2 * depth, "");
+    std::fputc(close, out);
+}
+
+void writeJsonNumber(std::FILE* out, const nlohmann::ordered_json& value) {
+    std::string text;
+    bool finite = true;
+    if (value.is_number_float()) {
+        finite = shortestNumberText(value.get<double>(), text);
     } else {
-        writeJsonString(out, text);
+        char buffer[32];
+        const std::to_chars_result result = value.is_number_unsigned()
+                                                ? std::to_chars(buffer, buffer + sizeof buffer, value.get<uint64_t>())
+                                                : std::to_chars(buffer, buffer + sizeof buffer, value.get<int64_t>());
+        text.assign(buffer, result.ptr);
     }
+    std::fputs(finite ? text.c_str() : "null", out);
 }
 
-}  // namespace
-
-// RFC 4180 quoting: always quoted, inner quotes doubled, so commas and line ends in
-// paths and messages are safe. UTF-8, as R and spreadsheets read CSV.
-void writeCsvString(std::FILE* out, const std::string& text) {
-    const std::string field = csvTextField(text);
-    std::fwrite(field.data(), 1, field.size(), out);
-}
-
-namespace {
-
-void writeJsonUnits(std::FILE* out) {
-    std::fputs("  \"units\": {", out);
-    const char* separator = "\n    ";
-    forEachUnit([&](const char* name, const Unit* unit) {
-        std::fprintf(out, "%s\"%s\": \"%s\"", separator, name, unit->json);
-        separator = ",\n    ";
-    });
-    std::fputs("\n  },\n", out);
-}
-
-void writeJsonFiles(std::FILE* out, const std::vector<LoadedFile>& files) {
-    std::fputs("  \"files\": [", out);
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        std::fputs(i == 0 ? "\n    {\"file\": " : ",\n    {\"file\": ", out);
-        writeJsonString(out, files[i].path);
-        // A refused file has no set name; a loaded one may have an empty one.
-        std::fputs(", \"setName\": ", out);
-        if (files[i].loaded) {
-            writeJsonString(out, files[i].setName);
-        } else {
-            std::fputs("null", out);
-        }
-        std::fprintf(out, ", \"loaded\": %s}", files[i].loaded ? "true" : "false");
+void writeJsonValue(std::FILE* out, const nlohmann::ordered_json& value, int depth, bool oneLine) {
+    if (value.is_object()) {
+        writeJsonContainer(out, value, '{', '}', depth, oneLine, [&](auto member) {
+            writeJsonString(out, member.key());
+            std::fputs(": ", out);
+            writeJsonValue(out, member.value(), depth + 1, oneLine);
+        });
+    } else if (value.is_array()) {
+        // Each element of an array on a line of its own.
+        writeJsonContainer(out, value, '[', ']', depth, oneLine,
+                           [&](auto element) { writeJsonValue(out, *element, depth + 1, true); });
+    } else if (value.is_string()) {
+        writeJsonString(out, value.get_ref<const std::string&>());
+    } else if (value.is_boolean()) {
+        std::fputs(value.get<bool>() ? "true" : "false", out);
+    } else if (value.is_number()) {
+        writeJsonNumber(out, value);
+    } else {
+        std::fputs("null", out);
     }
-    std::fputs(files.empty() ? "],\n" : "\n  ],\n", out);
-}
-
-void writeJsonMessages(std::FILE* out, const std::vector<ReportMessage>& messages) {
-    std::fputs("  \"messages\": [", out);
-    for (std::size_t i = 0; i < messages.size(); ++i) {
-        const ReportMessage& message = messages[i];
-        std::fputs(i == 0 ? "\n    {\"file\": " : ",\n    {\"file\": ", out);
-        writeJsonStringOrNull(out, message.file);
-        std::fputs(", \"text\": ", out);
-        writeJsonString(out, message.text);
-        if (message.line > 0) {
-            std::fprintf(out, ", \"line\": %d", message.line);
-        } else {
-            std::fputs(", \"line\": null", out);
-        }
-        std::fputs(", \"reason\": ", out);
-        writeJsonStringOrNull(out, message.reason);
-        std::fputc('}', out);
-    }
-    std::fputs(messages.empty() ? "]\n" : "\n  ]\n", out);
 }
 
 // Drops a UTF-8 sequence that the end of text cuts short.
@@ -246,44 +292,45 @@ std::string readableSetName(const AnalysisState& state) {
     return std::string(name);
 }
 
-void writeJsonReport(std::FILE* out, const AnalysisState& state, const LoadSummary& summary, std::string_view extraMembers) {
-    std::fputs("{\n", out);
-    std::string text;
-    for (const ReportField& field : REPORT_FIELDS) {
-        const bool known = fieldHasData(field, state) && numberText(field, state, text);
-        std::fprintf(out, "  \"%s\": %s,\n", field.name, known ? text.c_str() : "null");
-    }
-    std::fprintf(out, "  \"%s\": %d,\n", FILES_REFUSED, summary.filesRefused);
-    std::fwrite(extraMembers.data(), 1, extraMembers.size(), out);
-    writeJsonUnits(out);
-    writeJsonFiles(out, summary.files);
-    writeJsonMessages(out, summary.messages);
-    std::fputs("}\n", out);
-}
-
-void writeCsvHeader(std::FILE* out, std::string_view extraColumns) {
-    std::fputs("file,setName,message,reason", out);
-    for (const ReportField& field : REPORT_FIELDS) std::fprintf(out, ",%s", field.name);
-    std::fwrite(extraColumns.data(), 1, extraColumns.size(), out);
+void writeJson(std::FILE* out, const nlohmann::ordered_json& value) {
+    writeJsonValue(out, value, 0, false);
     std::fputc('\n', out);
 }
 
-void writeCsvRow(std::FILE* out, const LoadedFile& file, const ReportMessage* message, const AnalysisState* state,
-                 std::string_view extraFields) {
-    const std::string none;
-    for (const std::string* text : {&file.path, &file.setName, message ? &message->text : &none,
-                                    message ? &message->reason : &none}) {
-        if (text != &file.path) std::fputc(',', out);
-        writeCsvString(out, *text);
+nlohmann::ordered_json jsonReport(const AnalysisState& state, const LoadSummary& summary,
+                                  const nlohmann::ordered_json& extraMembers) {
+    nlohmann::ordered_json report = nlohmann::ordered_json::object();
+    for (const ReportField& field : REPORT_FIELDS) report[field.name] = jsonField(field, state);
+    report[FILES_REFUSED] = summary.filesRefused;
+    if (extraMembers.is_object()) {
+        for (auto member = extraMembers.begin(); member != extraMembers.end(); ++member) report[member.key()] = *member;
     }
-    std::string text;
+    report["units"] = jsonUnits();
+    report["files"] = jsonFiles(summary.files);
+    report["messages"] = jsonMessages(summary.messages);
+    return report;
+}
+
+void writeJsonReport(std::FILE* out, const AnalysisState& state, const LoadSummary& summary,
+                     const nlohmann::ordered_json& extraMembers) {
+    writeJson(out, jsonReport(state, summary, extraMembers));
+}
+
+CsvTable<PerFileRow> perFileTable() {
+    CsvTable<PerFileRow> table = {
+        {"file", [](const PerFileRow& row) { return csvText(row.file.path); }},
+        {"setName", [](const PerFileRow& row) { return csvText(row.file.setName); }},
+        {"message", [](const PerFileRow& row) { return csvText(row.message ? row.message->text : std::string()); }},
+        {"reason", [](const PerFileRow& row) { return csvText(row.message ? row.message->reason : std::string()); }},
+    };
     for (const ReportField& field : REPORT_FIELDS) {
-        std::fputc(',', out);
-        if (state == nullptr || !fieldHasData(field, *state)) continue;
-        std::fputs(numberText(field, *state, text) ? text.c_str() : "NA", out);
+        table.push_back({field.name, [&field](const PerFileRow& row) {
+                             std::string text;
+                             if (row.state == nullptr || !fieldHasData(field, *row.state)) return csvBare(text);
+                             return csvBare(numberText(field, *row.state, text) ? text : "NA");
+                         }});
     }
-    std::fwrite(extraFields.data(), 1, extraFields.size(), out);
-    std::fputc('\n', out);
+    return table;
 }
 
 void writeUnitsHelp(std::FILE* out) {

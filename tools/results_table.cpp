@@ -1,8 +1,9 @@
 // Reading an ImageJ Results table.
 #include "tools/results_table.h"
 
+#include "core/data_file.h"
+
 #include <algorithm>
-#include <cctype>
 
 namespace {
 
@@ -54,12 +55,6 @@ int columnIndex(const std::vector<std::string>& columns, std::string_view name) 
     return at == columns.end() ? -1 : static_cast<int>(at - columns.begin());
 }
 
-bool digitsFrom(std::string_view text, std::size_t& at) {
-    const std::size_t start = at;
-    while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at]))) ++at;
-    return at > start;
-}
-
 // The next line of text (without its LF), advancing at past it.
 std::string_view nextLine(std::string_view text, std::size_t& at) {
     const std::size_t end = std::min(text.find('\n', at), text.size());
@@ -81,23 +76,6 @@ bool takeAxis(const std::vector<std::string>& fields, int index, std::string_vie
 }
 
 }  // namespace
-
-bool isDataFileNumber(std::string_view text) {
-    std::size_t at = 0;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
-    bool digits = digitsFrom(text, at);
-    if (at < text.size() && text[at] == '.') {
-        ++at;
-        digits = digitsFrom(text, at) || digits;
-    }
-    if (!digits) return false;
-    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
-        ++at;
-        if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
-        if (!digitsFrom(text, at)) return false;
-    }
-    return at == text.size();
-}
 
 ResultsTable readResultsTable(std::string_view text) {
     ResultsTable table{TableProblem::none, {}, {}, 0, 0, {}, {}};

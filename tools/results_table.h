@@ -37,8 +37,3 @@ struct ResultsTable {
 // around a field, a UTF-8 byte order mark and CR LF line ends are ignored, and so are
 // blank lines. Reading stops at the first bad axis.
 ResultsTable readResultsTable(std::string_view text);
-
-// True when text is one number as a measurement data file writes it: an optional sign,
-// digits with an optional decimal point (at least one digit), an optional exponent.
-// Not "inf", "nan", hexadecimal or a decimal comma, which the data file reader refuses.
-bool isDataFileNumber(std::string_view text);

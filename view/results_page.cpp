@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "core/measures.h"
 #include "view/number_format.h"
 
 namespace {
@@ -29,6 +30,14 @@ constexpr PageValue fixed3(const char* label, double AnalysisState::*real) {
 constexpr PageValue integer(const char* label, int32_t AnalysisState::*count) {
     return {label, ValueKind::integer, nullptr, count};
 }
+// A measure's mean: "%5.3f" for the ratios, which sit near 1, "%.3e" for the lengths.
+constexpr PageValue meanOf(const char* label, Measure measure) {
+    const AccumulatedMeasure& m = accumulatedMeasure(measure);
+    return m.unit == MeasureUnit::ratio ? fixed3(label, m.mean.value) : scientific(label, m.mean.value);
+}
+constexpr PageValue sdOf(const char* label, Measure measure) {
+    return scientific(label, accumulatedMeasure(measure).sd.value);
+}
 // "%i file read" for one file, "%i files read" otherwise.
 constexpr PageValue filesReadCount() {
     return {"", ValueKind::filesRead, nullptr, &AnalysisState::filesRead};
@@ -50,8 +59,8 @@ constexpr PageRow PAGE_ROWS[RESULTS_PAGE_LINES] = {
     {words("Razizez Quorvalen"), XRule::centre, 0},
     {filesReadCount(), XRule::centre, 2},
     {words("Total Circularized Cells"), XRule::centre, 2},
-    {scientific("Mean diameter =  ", &S::meanDiameter), XRule::third, 2},
-    {scientific("SD = ", &S::sdDiameter), XRule::indent, 1},
+    {meanOf("Mean diameter =  ", Measure::diameter), XRule::third, 2},
+    {sdOf("SD = ", Measure::diameter), XRule::indent, 1},
     {scientific("SE = ", &S::seDiameter), XRule::keep, 1},
     {scientific("Mean 4th diameter =  ", &S::meanFourthDiameter), XRule::twoThirds, -2},
     {scientific("SD = ", &S::sdFourthDiameter), XRule::indent, 1},
@@ -60,30 +69,30 @@ constexpr PageRow PAGE_ROWS[RESULTS_PAGE_LINES] = {
     {scientific("Widest = ", &S::widestDiameter), XRule::keep, 1},
     {integer("Number of elements : ", &S::totalElements), XRule::keep, 1},
     {words("Circular"), XRule::leftColumn, 3},
-    {scientific("Mean diam = ", &S::meanCircle), XRule::leftColumn, 2},
-    {scientific("SD = ", &S::sdCircle), XRule::indent, 1},
+    {meanOf("Mean diam = ", Measure::circle), XRule::leftColumn, 2},
+    {sdOf("SD = ", Measure::circle), XRule::indent, 1},
     {integer("n = ", &S::totalCircles), XRule::leftColumn, 1},
     {words("Elliptical"), XRule::half, -4},
-    {scientific("Mean major = ", &S::meanMajor), XRule::half, 2},
-    {scientific("SD major = ", &S::sdMajor), XRule::indent, 1},
-    {scientific("Mean minor = ", &S::meanMinor), XRule::outdent, 1},
-    {scientific("SD minor = ", &S::sdMinor), XRule::indent, 1},
-    {fixed3("Mean eccen. = ", &S::meanEccentricity), XRule::outdent, 1},
-    {scientific("SD eccen. = ", &S::sdEccentricity), XRule::indent, 1},
+    {meanOf("Mean major = ", Measure::major), XRule::half, 2},
+    {sdOf("SD major = ", Measure::major), XRule::indent, 1},
+    {meanOf("Mean minor = ", Measure::minor), XRule::outdent, 1},
+    {sdOf("SD minor = ", Measure::minor), XRule::indent, 1},
+    {meanOf("Mean eccen. = ", Measure::eccentricity), XRule::outdent, 1},
+    {sdOf("SD eccen. = ", Measure::eccentricity), XRule::indent, 1},
     {integer("n = ", &S::totalEllipses), XRule::half, 1},
     {words("Rectangular"), XRule::rightColumn, -11},
-    {scientific("Mean radial = ", &S::meanRadial), XRule::rightColumn, 2},
-    {scientific("SD radial = ", &S::sdRadial), XRule::indent, 1},
-    {scientific("Mean tangen. = ", &S::meanTangential), XRule::outdent, 1},
-    {scientific("SD tangen. = ", &S::sdTangential), XRule::indent, 1},
-    {fixed3("Mean rad/tang = ", &S::meanRadialTangential), XRule::outdent, 1},
-    {scientific("SD ratio = ", &S::sdRadialTangential), XRule::indent, 1},
-    {scientific("Mean long = ", &S::meanLong), XRule::outdent, 1},
-    {scientific("SD long = ", &S::sdLong), XRule::indent, 1},
-    {scientific("Mean short = ", &S::meanShort), XRule::outdent, 1},
-    {scientific("SD short = ", &S::sdShort), XRule::indent, 1},
-    {fixed3("Mean long/short = ", &S::meanLongShort), XRule::outdent, 1},
-    {scientific("SD ratio = ", &S::sdLongShort), XRule::indent, 1},
+    {meanOf("Mean radial = ", Measure::radial), XRule::rightColumn, 2},
+    {sdOf("SD radial = ", Measure::radial), XRule::indent, 1},
+    {meanOf("Mean tangen. = ", Measure::tangential), XRule::outdent, 1},
+    {sdOf("SD tangen. = ", Measure::tangential), XRule::indent, 1},
+    {meanOf("Mean rad/tang = ", Measure::radialTangential), XRule::outdent, 1},
+    {sdOf("SD ratio = ", Measure::radialTangential), XRule::indent, 1},
+    {meanOf("Mean long = ", Measure::longSide), XRule::outdent, 1},
+    {sdOf("SD long = ", Measure::longSide), XRule::indent, 1},
+    {meanOf("Mean short = ", Measure::shortSide), XRule::outdent, 1},
+    {sdOf("SD short = ", Measure::shortSide), XRule::indent, 1},
+    {meanOf("Mean long/short = ", Measure::longShort), XRule::outdent, 1},
+    {sdOf("SD ratio = ", Measure::longShort), XRule::indent, 1},
     {integer("n = ", &S::totalRects), XRule::rightColumn, 1},
 };
 

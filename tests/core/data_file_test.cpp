@@ -2,16 +2,18 @@
 // user meets, and what a refused file may and may not change.
 #include "core/data_file.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "core/data_scanner.h"
-#include "tests/core/core_test_support.h"
+#include "tests/support/test_support.h"
 
 using namespace std::string_literals;
 
@@ -398,6 +400,82 @@ TEST(DataFile, ReportFileErrorFormatsBothKindsWithinBounds) {
     EXPECT_EQ("Data file " + path + ", line 3005", recorder.messages()[0].text);
     EXPECT_EQ("Cannot find file " + path, recorder.messages()[1].text);
     EXPECT_EQ(0, state->dataValid);
+}
+
+// The writer and the reader agree: what is written is read back value for value, as the
+// texts gave it, whichever kinds a file holds.
+TEST(DataFile, WrittenFilesReadBackAsGiven) {
+    const std::string_view diameters[] = {"31.5", "2.8e1", "+.5"};
+    const ValuePairText axes[] = {{"40", "25"}, {"1E-3", "-2."}};
+    const ValuePairText sides[] = {{"30", "20"}};
+    struct Case {
+        const char* name;
+        DataFileContents contents;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"ellipses only, as fitted particles give them", {"Fitted", "0.000001", {}, axes, {}},
+         "Fitted\n0.000001\n0\n2\n40 25\n1E-3 -2.\n0\n"},
+        {"circles only, as measured images give them", {"Measured", "1e-6", diameters, {}, {}},
+         "Measured\n1e-6\n3\n31.5\n2.8e1\n+.5\n0\n0\n"},
+        {"every kind", {"All", "1", diameters, axes, sides}, nullptr},
+        {"no shape", {"", "0.5", {}, {}, {}}, "\n0.5\n0\n0\n0\n"},
+    };
+    TempFolder folder;
+    auto state = makeFreshState();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = dataFileText(c.contents);
+        if (c.text != nullptr) {
+            EXPECT_EQ(c.text, text);
+        }
+        MessageRecorder recorder;
+        ASSERT_TRUE(setDataFilePath(*state, folder.write("written.dat", text).c_str()));
+        ASSERT_TRUE(readDataFile(*state, nullptr));
+        EXPECT_EQ(std::string(c.contents.setName) + "\n", state->setName);
+        const auto asFloat = [](std::string_view number) { return std::stof(std::string(number)); };
+        EXPECT_EQ(asFloat(c.contents.scaleFactor), state->scaleFactor);
+        ASSERT_EQ(static_cast<int32_t>(c.contents.circles.size()), state->fileCircles);
+        for (std::size_t i = 0; i < c.contents.circles.size(); ++i) {
+            EXPECT_EQ(asFloat(c.contents.circles[i]), state->circleDiameter[i]);
+        }
+        ASSERT_EQ(static_cast<int32_t>(c.contents.ellipses.size()), state->fileEllipses);
+        for (std::size_t i = 0; i < c.contents.ellipses.size(); ++i) {
+            // The reader puts the larger axis first.
+            const float first = asFloat(c.contents.ellipses[i].first);
+            const float second = asFloat(c.contents.ellipses[i].second);
+            EXPECT_EQ(std::max(first, second), state->ellipseMajor[i]);
+            EXPECT_EQ(std::min(first, second), state->ellipseMinor[i]);
+        }
+        ASSERT_EQ(static_cast<int32_t>(c.contents.rectangles.size()), state->fileRects);
+        for (std::size_t i = 0; i < c.contents.rectangles.size(); ++i) {
+            EXPECT_EQ(asFloat(c.contents.rectangles[i].first), state->rectRadial[i]);
+            EXPECT_EQ(asFloat(c.contents.rectangles[i].second), state->rectTangential[i]);
+        }
+    }
+}
+
+// The number form the writer's callers check their values against is the reader's.
+TEST(DataFile, NumbersAsTheReaderTakesThem) {
+    const struct {
+        const char* text;
+        bool number;
+    } cases[] = {
+        {"31.5", true}, {"-2.", true},  {"+.5", true},   {"1E-3", true},  {"7e+05", true}, {"0", true},
+        {"", false},    {".", false},   {"-", false},    {"1e", false},   {"1e+", false},  {"1,5", false},
+        {"inf", false}, {"nan", false}, {"0x10", false}, {" 1", false},   {"1 ", false},   {"1.2.3", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(c.number, isDataFileNumber(c.text));
+        // A number is exactly what the reader reads as one value, and it reads all of it.
+        if (!c.number || std::string_view(c.text).empty()) continue;
+        TempFolder folder;
+        auto state = makeFreshState();
+        MessageRecorder recorder;
+        ASSERT_TRUE(setDataFilePath(*state, folder.write("one.dat", "S\n1\n1\n"s + c.text + "\n0\n0\n").c_str()));
+        EXPECT_TRUE(readDataFile(*state, nullptr));
+    }
 }
 
 }  // namespace

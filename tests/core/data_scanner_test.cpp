@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/core/core_test_support.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

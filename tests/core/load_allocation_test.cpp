@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "core/analysis_state.h"
-#include "tests/core/core_test_support.h"
+#include "tests/support/test_support.h"
 
 extern "C" {
 void* __libc_malloc(std::size_t size);

@@ -3,6 +3,7 @@
 #include "core/statistics.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -15,7 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "core/circularize.h"
-#include "tests/core/core_test_support.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -304,6 +305,70 @@ TEST(Statistics, SaveClipListTakesAFileThatEndsJustBelowCapacity) {
     EXPECT_EQ(29999, state->totalElements);
     EXPECT_EQ(2.0f, state->saveClipList[29998]);
     EXPECT_EQ(1.0f, state->saveClipList[28999]);
+}
+
+// Every result of the record is drawn anew by each load, whichever kinds the file holds:
+// a result left out of the recomputation would keep the previous load's value.
+TEST(Statistics, EveryResultIsRecomputedByEachLoad) {
+    const FileShapes files[] = {
+        {{2.0f, 4.0f}, {{3.0f, 1.0f}, {5.0f, 4.0f}}, {{1.0f, 2.0f}, {6.0f, 3.0f}}},
+        {{}, {}, {}},
+    };
+    for (const FileShapes& file : files) {
+        SCOPED_TRACE(file.circles.size());
+        auto state = makeFreshState();
+        constexpr std::size_t first = offsetof(AnalysisState, meanDiameter);
+        constexpr std::size_t end = offsetof(AnalysisState, sdLongShort) + sizeof(double);
+        auto* bytes = reinterpret_cast<unsigned char*>(state.get());
+        std::memset(bytes + first, 0x5a, end - first);
+        accumulate(*state, file);
+        for (std::size_t at = first; at < end; at += sizeof(double)) {
+            double result = 0.0;
+            std::memcpy(&result, bytes + at, sizeof result);
+            double untouched = 0.0;
+            std::memset(&untouched, 0x5a, sizeof untouched);
+            EXPECT_NE(bitsOf(untouched), bitsOf(result)) << "result at byte " << at;
+        }
+    }
+}
+
+// What a repaint under the clipboard note shows: the results as they stand while it is up.
+struct ResultsUnderTheNote {
+    const AnalysisState* state;
+    double meanCircle;
+    double meanDiameter;
+    double sdDiameter;
+    double seFourthDiameter;
+};
+
+void keepResultsUnderTheNote(MessageOwner owner, const char*, const char*, MessageIcon) {
+    auto* seen = static_cast<ResultsUnderTheNote*>(owner);
+    seen->meanCircle = seen->state->meanCircle;
+    seen->meanDiameter = seen->state->meanDiameter;
+    seen->sdDiameter = seen->state->sdDiameter;
+    seen->seFourthDiameter = seen->state->seFourthDiameter;
+}
+
+// The shapes' own results are drawn before the clipboard list, the circularized values'
+// after it: under the note the page shows the new circle results beside the circularized
+// results of before the load.
+TEST(Statistics, CircularizedResultsFollowTheClipboardNote) {
+    auto state = makeFreshState();
+    FileShapes file;
+    for (int i = 0; i < 1000; ++i) file.circles.push_back(static_cast<float>(1 + i % 7));
+    for (int loads = 0; loads < 29; ++loads) accumulate(*state, file);
+    const auto before = std::make_unique<AnalysisState>(*state);
+    for (float& value : file.circles) value *= 3.0f;
+    ResultsUnderTheNote seen{state.get(), 0.0, 0.0, 0.0, 0.0};
+    setShowMessage(keepResultsUnderTheNote);
+    accumulate(*state, file, &seen);
+    setShowMessage(nullptr);
+    EXPECT_EQ(bitsOf(state->meanCircle), bitsOf(seen.meanCircle));
+    EXPECT_NE(bitsOf(before->meanCircle), bitsOf(seen.meanCircle));
+    EXPECT_EQ(bitsOf(before->meanDiameter), bitsOf(seen.meanDiameter));
+    EXPECT_EQ(bitsOf(before->sdDiameter), bitsOf(seen.sdDiameter));
+    EXPECT_EQ(bitsOf(before->seFourthDiameter), bitsOf(seen.seFourthDiameter));
+    EXPECT_NE(bitsOf(before->meanDiameter), bitsOf(state->meanDiameter));
 }
 
 }  // namespace

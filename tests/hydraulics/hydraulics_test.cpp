@@ -11,7 +11,7 @@
 
 #include "hydraulics/conduit_rows.h"
 #include "hydraulics/diameter_classes.h"
-#include "tests/core/core_test_support.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

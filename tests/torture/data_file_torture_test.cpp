@@ -30,7 +30,7 @@ std::string exampleWith(const std::string& from, const std::string& to) {
 const std::string EXAMPLE_BODY = std::string(EXAMPLE_FILE).substr(std::strlen("Transect A\n"));
 
 // A file that loads first, so that a refusal has something to leave alone.
-void loadGoodFile(AnalysisState& state, const TempTree& tree) {
+void loadGoodFile(AnalysisState& state, const TempFolder& tree) {
     ASSERT_TRUE(loadPath(state, tree.write("good.dat", EXAMPLE_FILE)).accepted);
 }
 
@@ -50,7 +50,7 @@ void expectOutcome(const ContentCase& c, AnalysisState& state, const std::string
     EXPECT_FALSE(outcome.accepted);
     ASSERT_EQ(outcome.messages.size(), 1u);
     EXPECT_EQ(outcome.messages[0].text, badDataMessage(path, c.failLine));
-    EXPECT_FALSE(outcome.messages[0].hasCaption);
+    EXPECT_FALSE(outcome.messages[0].caption.has_value());
     EXPECT_EQ(outcome.messages[0].icon, MessageIcon::error);
     EXPECT_EQ(changedAccumulation(*before, state), "");
 }
@@ -86,8 +86,8 @@ TEST(DataFileTorture, OddBytesLineEndsAndEncodings) {
         {"a count that wraps to 1 in 32 bits", "T\n1\n0\n4294967297\n1 1\n0\n", 4, 0, ""},
         {"a negative count", "T\n1\n0\n0\n-1\n", 5, 0, ""},
     };
-    TempTree tree;
-    auto state = freshState();
+    TempFolder tree;
+    auto state = makeFreshState();
     loadGoodFile(*state, tree);
     int index = 0;
     for (const ContentCase& c : cases) {
@@ -109,15 +109,15 @@ std::string shapes(int circles, int ellipses, int rects) {
 }
 
 TEST(DataFileTorture, AMillionLines) {
-    TempTree tree;
-    const std::string path = (tree.root() / "million.dat").string();
+    TempFolder tree;
+    const std::string path = (tree.path() / "million.dat").string();
     const ContentCase cases[] = {
         // The line of a failure is the layout's, not the millionth line met.
         {"a million blank lines before the count, then a bad diameter", "", 4, 0, ""},
         {"a million blank lines before the count", "", 0, 1, ""},
         {"a million CR LF lines after three thousand shapes", "", 0, 3000, ""},
     };
-    auto state = freshState();
+    auto state = makeFreshState();
     loadGoodFile(*state, tree);
 
     writeRepeated(path, "T\n0.5\n", "\n", 1000000, "1\nx\n0\n0\n");
@@ -138,9 +138,9 @@ constexpr std::size_t BIG = 10u << 20;
 #endif
 
 TEST(DataFileTorture, HundredMegabyteFiles) {
-    TempTree tree;
-    const std::string path = (tree.root() / "big.dat").string();
-    auto state = freshState();
+    TempFolder tree;
+    const std::string path = (tree.path() / "big.dat").string();
+    auto state = makeFreshState();
     loadGoodFile(*state, tree);
 
     // A first line of BIG bytes: read whole, its first 63 characters kept.

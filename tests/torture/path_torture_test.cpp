@@ -53,10 +53,10 @@ void writeAt(const std::string& path, const std::string& bytes) {
 }
 
 TEST(PathTorture, APathOfTheLongestLengthLinuxAllowsLoads) {
-    TempTree tree;
-    const std::string path = pathOfLength(tree.root(), PATH_MAX - 1);
+    TempFolder tree;
+    const std::string path = pathOfLength(tree.path(), PATH_MAX - 1);
     ASSERT_EQ(path.size(), 4095u);
-    auto state = freshState();
+    auto state = makeFreshState();
 
     const LoadOutcome missing = loadPath(*state, path);
     ASSERT_EQ(missing.messages.size(), 1u);
@@ -75,26 +75,26 @@ TEST(PathTorture, APathOfTheLongestLengthLinuxAllowsLoads) {
 }
 
 TEST(PathTorture, ALongerPathIsRefusedWholeAndNeverCutToAnotherFile) {
-    TempTree tree;
+    TempFolder tree;
     for (const std::size_t length : {std::size_t{PATH_MAX}, std::size_t{PATH_MAX + 1}}) {
         SCOPED_TRACE(std::to_string(length) + " bytes");
-        const std::string path = pathOfLength(tree.root(), length);
+        const std::string path = pathOfLength(tree.path(), length);
         writeAt(path, EXAMPLE_FILE);
         // Cut to the buffer, the path would name this other good file.
         writeAt(path.substr(0, DATA_FILE_PATH_CAPACITY - 1), EXAMPLE_FILE);
 
-        auto state = freshState();
+        auto state = makeFreshState();
         ASSERT_TRUE(loadPath(*state, tree.write("first.dat", EXAMPLE_FILE)).accepted);
         const auto before = std::make_unique<AnalysisState>(*state);
-        MessageCapture capture;
+        MessageRecorder capture;
         EXPECT_FALSE(setDataFilePath(*state, path.c_str()));
         EXPECT_STREQ(state->dataFilePath, before->dataFilePath);
 
         // The Open command's way: refused as a file that cannot be found.
         loadSelectedFile(*state, nullptr, path.c_str());
-        ASSERT_EQ(capture.shown().size(), 1u);
-        EXPECT_EQ(capture.shown()[0].text, cannotFindMessage(path));
-        EXPECT_EQ(capture.shown()[0].icon, MessageIcon::error);
+        ASSERT_EQ(capture.messages().size(), 1u);
+        EXPECT_EQ(capture.messages()[0].text, cannotFindMessage(path));
+        EXPECT_EQ(capture.messages()[0].icon, MessageIcon::error);
         EXPECT_EQ(state->dataValid, 0);
         EXPECT_EQ(changedAccumulation(*before, *state), "");
     }
@@ -102,13 +102,13 @@ TEST(PathTorture, ALongerPathIsRefusedWholeAndNeverCutToAnotherFile) {
 
 TEST(PathTorture, AnEnormousPathIsRefusedWithoutOverflow) {
     const std::string path = "/" + std::string(100000, 'p');
-    auto state = freshState();
-    MessageCapture capture;
+    auto state = makeFreshState();
+    MessageRecorder capture;
     EXPECT_FALSE(setDataFilePath(*state, path.c_str()));
     loadSelectedFile(*state, nullptr, path.c_str());
-    ASSERT_EQ(capture.shown().size(), 1u);
+    ASSERT_EQ(capture.messages().size(), 1u);
     // The message may be bounded, but it begins with the reader's words and the path.
-    EXPECT_EQ(capture.shown()[0].text.rfind("Cannot find file /pppp", 0), 0u);
+    EXPECT_EQ(capture.messages()[0].text.rfind("Cannot find file /pppp", 0), 0u);
 }
 
 // ---------------------------------------------------------------- names
@@ -126,10 +126,10 @@ TEST(PathTorture, NamesWithBlanksQuotesDirectivesAndNonAsciiBytes) {
         " leading blank.dat",
         "trailing dot.",
     };
-    TempTree tree;
+    TempFolder tree;
     for (const char* name : names) {
         SCOPED_TRACE(name);
-        auto state = freshState();
+        auto state = makeFreshState();
         const std::string good = tree.write(std::string("good ") + name, EXAMPLE_FILE);
         const LoadOutcome loaded = loadPath(*state, good);
         EXPECT_TRUE(loaded.accepted);
@@ -140,7 +140,7 @@ TEST(PathTorture, NamesWithBlanksQuotesDirectivesAndNonAsciiBytes) {
         ASSERT_EQ(refused.messages.size(), 1u);
         EXPECT_EQ(refused.messages[0].text, badDataMessage(bad, 2));
 
-        const std::string missing = (tree.root() / (std::string("missing ") + name)).string();
+        const std::string missing = (tree.path() / (std::string("missing ") + name)).string();
         const LoadOutcome notFound = loadPath(*state, missing);
         ASSERT_EQ(notFound.messages.size(), 1u);
         EXPECT_EQ(notFound.messages[0].text, cannotFindMessage(missing));
@@ -150,8 +150,8 @@ TEST(PathTorture, NamesWithBlanksQuotesDirectivesAndNonAsciiBytes) {
 // ---------------------------------------------------------------- what is not a data file
 
 // Loads path into a record that holds one good file and expects "Cannot find file".
-void expectCannotFind(const TempTree& tree, const std::string& path) {
-    auto state = freshState();
+void expectCannotFind(const TempFolder& tree, const std::string& path) {
+    auto state = makeFreshState();
     ASSERT_TRUE(loadPath(*state, tree.write("first.dat", EXAMPLE_FILE)).accepted);
     const auto before = std::make_unique<AnalysisState>(*state);
     const LoadOutcome outcome = loadPath(*state, path);
@@ -162,14 +162,14 @@ void expectCannotFind(const TempTree& tree, const std::string& path) {
 }
 
 TEST(PathTorture, FoldersDanglingLinksAndLinkLoopsCannotBeFound) {
-    TempTree tree;
-    fs::create_directories(tree.root() / "folder.dat");
-    fs::create_symlink(tree.root() / "nowhere.dat", tree.root() / "dangling.dat");
-    fs::create_symlink(tree.root() / "loop-b.dat", tree.root() / "loop-a.dat");
-    fs::create_symlink(tree.root() / "loop-a.dat", tree.root() / "loop-b.dat");
+    TempFolder tree;
+    fs::create_directories(tree.path() / "folder.dat");
+    fs::create_symlink(tree.path() / "nowhere.dat", tree.path() / "dangling.dat");
+    fs::create_symlink(tree.path() / "loop-b.dat", tree.path() / "loop-a.dat");
+    fs::create_symlink(tree.path() / "loop-a.dat", tree.path() / "loop-b.dat");
     for (const char* name : {"folder.dat", "dangling.dat", "loop-a.dat"}) {
         SCOPED_TRACE(name);
-        expectCannotFind(tree, (tree.root() / name).string());
+        expectCannotFind(tree, (tree.path() / name).string());
     }
     // The root folder and a path through a file as if it were a folder.
     expectCannotFind(tree, "/");
@@ -177,26 +177,26 @@ TEST(PathTorture, FoldersDanglingLinksAndLinkLoopsCannotBeFound) {
 }
 
 TEST(PathTorture, ALinkToAGoodFileLoadsIt) {
-    TempTree tree;
+    TempFolder tree;
     const std::string target = tree.write("real.dat", EXAMPLE_FILE);
-    fs::create_symlink(target, tree.root() / "link.dat");
-    auto state = freshState();
-    EXPECT_TRUE(loadPath(*state, (tree.root() / "link.dat").string()).accepted);
+    fs::create_symlink(target, tree.path() / "link.dat");
+    auto state = makeFreshState();
+    EXPECT_TRUE(loadPath(*state, (tree.path() / "link.dat").string()).accepted);
 }
 
 TEST(PathTorture, AFileThatVanishesAfterTheDialogCannotBeFound) {
-    TempTree tree;
-    auto state = freshState();
+    TempFolder tree;
+    auto state = makeFreshState();
     ASSERT_TRUE(loadPath(*state, tree.write("first.dat", EXAMPLE_FILE)).accepted);
     // Chosen in the dialog, then deleted by someone else before the load.
     const std::string path = tree.write("chosen.dat", EXAMPLE_FILE);
     ASSERT_TRUE(setDataFilePath(*state, path.c_str()));
     fs::remove(path);
     const auto before = std::make_unique<AnalysisState>(*state);
-    MessageCapture capture;
+    MessageRecorder capture;
     loadDataFile(*state, nullptr);
-    ASSERT_EQ(capture.shown().size(), 1u);
-    EXPECT_EQ(capture.shown()[0].text, cannotFindMessage(path));
+    ASSERT_EQ(capture.messages().size(), 1u);
+    EXPECT_EQ(capture.messages()[0].text, cannotFindMessage(path));
     EXPECT_EQ(state->dataValid, 0);
     EXPECT_EQ(changedAccumulation(*before, *state), "");
 }
@@ -210,7 +210,7 @@ std::string messageOfLoadAsNobody(const std::string& path) {
     if (child == 0) {
         close(pipeEnds[0]);
         if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
-        auto state = freshState();
+        auto state = makeFreshState();
         const LoadOutcome outcome = loadPath(*state, path);
         std::string report = outcome.messages.size() == 1 ? outcome.messages[0].text : "(not one message)";
         if (outcome.accepted) report = "(accepted)";
@@ -229,8 +229,8 @@ std::string messageOfLoadAsNobody(const std::string& path) {
 }
 
 TEST(PathTorture, AFileThatBecomesUnreadableCannotBeFound) {
-    TempTree tree;
-    fs::permissions(tree.root(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    TempFolder tree;
+    fs::permissions(tree.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
     const std::string readable = tree.write("readable.dat", EXAMPLE_FILE);
     const std::string locked = tree.write("locked.dat", EXAMPLE_FILE);
     fs::permissions(locked, fs::perms::none);
@@ -272,15 +272,15 @@ private:
 };
 
 TEST(PathTorture, AFifoIsRefusedWithoutWaitingForAWriter) {
-    TempTree tree;
-    const std::string path = (tree.root() / "pipe.dat").string();
+    TempFolder tree;
+    const std::string path = (tree.path() / "pipe.dat").string();
     ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
     FifoReleaser releaser(path);
     expectCannotFind(tree, path);
 }
 
 TEST(PathTorture, DevicesAreRefused) {
-    TempTree tree;
+    TempFolder tree;
     // /dev/zero never ends and holds no line end: read as a data file it never finishes.
     for (const char* device : {"/dev/zero", "/dev/null", "/dev/urandom"}) {
         SCOPED_TRACE(device);

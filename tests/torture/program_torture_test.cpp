@@ -84,9 +84,9 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
 
 // The program as installed in the test's folder, under the name quorvalen.exe, so that its
 // settings file is DIR/quorvalen.ini.
-ProgramRun runHeadless(const TempTree& tree, const std::string& script, bool asNobody = false) {
-    const std::string commandLine = "\"" + (tree.root() / "quorvalen.exe").string() + "\"";
-    return runProgram(QUORVALEN_HEADLESS, {"--command-line", commandLine}, tree.root(), script, asNobody);
+ProgramRun runHeadless(const TempFolder& tree, const std::string& script, bool asNobody = false) {
+    const std::string commandLine = "\"" + (tree.path() / "quorvalen.exe").string() + "\"";
+    return runProgram(QUORVALEN_HEADLESS, {"--command-line", commandLine}, tree.path(), script, asNobody);
 }
 
 // The transcript's page lines of the last paint: what the window shows at the end.
@@ -108,7 +108,7 @@ std::string filesReadLine(const std::string& transcript) {
 // ---------------------------------------------------------------- the Open dialog
 
 TEST(ProgramTorture, OddNamesChosenTogetherAllLoad) {
-    TempTree tree;
+    TempFolder tree;
     tree.write("with space.dat", EXAMPLE_FILE);
     tree.write("it\"s.dat", EXAMPLE_FILE);
     tree.write("\xC3\x89prouvette.dat", EXAMPLE_FILE);
@@ -121,10 +121,10 @@ TEST(ProgramTorture, OddNamesChosenTogetherAllLoad) {
 }
 
 TEST(ProgramTorture, FilesThatVanishOrAreNoDataFilesAfterTheDialogAreReportedAndSkipped) {
-    TempTree tree;
+    TempFolder tree;
     tree.write("a.dat", EXAMPLE_FILE);
     tree.write("c.dat", EXAMPLE_FILE);
-    fs::create_directory(tree.root() / "folder.dat");
+    fs::create_directory(tree.path() / "folder.dat");
     // gone.dat is listed by the dialog but deleted before the load reaches it.
     const ProgramRun run = runHeadless(tree, "pick . a.dat gone.dat folder.dat c.dat\nmenu File/Open...\nmenu File/Exit\n");
     EXPECT_EQ(run.exitCode, 0);
@@ -137,8 +137,8 @@ TEST(ProgramTorture, FilesThatVanishOrAreNoDataFilesAfterTheDialogAreReportedAnd
 }
 
 TEST(ProgramTorture, AFileThatBecameUnreadableIsReportedAsNotFound) {
-    TempTree tree;
-    fs::permissions(tree.root(), fs::perms::all);
+    TempFolder tree;
+    fs::permissions(tree.path(), fs::perms::all);
     tree.write("a.dat", EXAMPLE_FILE);
     const std::string locked = tree.write("locked.dat", EXAMPLE_FILE);
     fs::permissions(locked, fs::perms::none);
@@ -153,8 +153,8 @@ TEST(ProgramTorture, AFileThatBecameUnreadableIsReportedAsNotFound) {
 }
 
 TEST(ProgramTorture, ATypedPathLongerThanTheDialogBufferLoadsNothing) {
-    TempTree tree;
-    const std::string longPath = (tree.root() / std::string(200, 'd')).string() + "/" + std::string(4097, 'n');
+    TempFolder tree;
+    const std::string longPath = (tree.path() / std::string(200, 'd')).string() + "/" + std::string(4097, 'n');
     const ProgramRun run = runHeadless(tree, "type " + longPath + "\nmenu File/Open...\nmenu File/Exit\n");
     EXPECT_EQ(run.exitCode, 0);
     const std::vector<std::string> returned = linesStartingWith(run.transcript, "opendialog returned");
@@ -198,9 +198,9 @@ private:
 };
 
 TEST(ProgramTorture, AFifoOrADeviceChosenInTheDialogIsReportedAndSkipped) {
-    TempTree tree;
+    TempFolder tree;
     tree.write("a.dat", EXAMPLE_FILE);
-    const std::string fifo = (tree.root() / "pipe.dat").string();
+    const std::string fifo = (tree.path() / "pipe.dat").string();
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
     FifoOffer offer(fifo, EXAMPLE_FILE);
     const ProgramRun run = runHeadless(tree, "pick . a.dat pipe.dat\nmenu File/Open...\n"
@@ -221,10 +221,10 @@ std::string createdRect(const std::string& transcript) {
 }
 
 TEST(ProgramTorture, AFolderDeeperThanTheDialogBufferOpensNothingAndSaysNothing) {
-    TempTree tree;
+    TempFolder tree;
     // About 3000 bytes of folders: more than the initial-folder buffer (260) and, with a
     // name, more than the dialog's file-name buffer (2600).
-    fs::path deep = tree.root();
+    fs::path deep = tree.path();
     for (int i = 0; i < 15; ++i) deep /= std::string(200, 'd');
     fs::create_directories(deep);
     std::ofstream(deep / "a.dat", std::ios::binary) << EXAMPLE_FILE;
@@ -239,8 +239,8 @@ TEST(ProgramTorture, AFolderDeeperThanTheDialogBufferOpensNothingAndSaysNothing)
 }
 
 TEST(ProgramTorture, HugeCommandLinesStartTheProgram) {
-    TempTree tree;
-    const std::string program = (tree.root() / "quorvalen.exe").string();
+    TempFolder tree;
+    const std::string program = (tree.path() / "quorvalen.exe").string();
     const struct {
         const char* name;
         std::string commandLine;
@@ -256,23 +256,23 @@ TEST(ProgramTorture, HugeCommandLinesStartTheProgram) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         tree.write("quorvalen.ini", "10 20 300 200\n");
-        const ProgramRun run = runProgram(QUORVALEN_HEADLESS, {"--command-line", c.commandLine}, tree.root(),
+        const ProgramRun run = runProgram(QUORVALEN_HEADLESS, {"--command-line", c.commandLine}, tree.path(),
                                           "size 500 300\nmenu File/Save settings\nmenu File/Exit\n");
         EXPECT_EQ(run.exitCode, 0) << run.errors;
         EXPECT_EQ(createdRect(run.transcript), c.rect);
         // Saved where it was read, or not at all.
         const bool settingsUsed = std::string(c.rect) != "rect 0 0 648 528";
-        EXPECT_EQ(readAll(tree.root() / "quorvalen.ini"), settingsUsed ? "10 20 508 348\n" : "10 20 300 200\n");
+        EXPECT_EQ(readAll(tree.path() / "quorvalen.ini"), settingsUsed ? "10 20 508 348\n" : "10 20 300 200\n");
     }
 }
 
 // ---------------------------------------------------------------- quorvalen-report
 
 TEST(ProgramTorture, TheReportRefusesAPathTooLongForTheRecordAndGoesOn) {
-    TempTree tree;
+    TempFolder tree;
     const std::string good = tree.write("good.dat", EXAMPLE_FILE);
     const std::string tooLong = "/" + std::string(5000, 'x') + ".dat";
-    const ProgramRun run = runProgram(QUORVALEN_REPORT, {"--json", tooLong, good}, tree.root(), "");
+    const ProgramRun run = runProgram(QUORVALEN_REPORT, {"--json", tooLong, good}, tree.path(), "");
     EXPECT_EQ(run.exitCode, 1) << run.errors;
     EXPECT_EQ(run.errors, "quorvalen-report: " + cannotFindMessage(tooLong) +
                               ": the path is too long: at most 4095 bytes, and 255 for each name in it\n");
@@ -280,10 +280,10 @@ TEST(ProgramTorture, TheReportRefusesAPathTooLongForTheRecordAndGoesOn) {
 }
 
 TEST(ProgramTorture, TheReportSaysWhenAFileMayNotBeRead) {
-    TempTree tree;
-    fs::permissions(tree.root(), fs::perms::all);
+    TempFolder tree;
+    fs::permissions(tree.path(), fs::perms::all);
     fs::permissions(tree.write("locked.dat", EXAMPLE_FILE), fs::perms::none);
-    const ProgramRun run = runProgram(QUORVALEN_REPORT, {"locked.dat"}, tree.root(), "", true);
+    const ProgramRun run = runProgram(QUORVALEN_REPORT, {"locked.dat"}, tree.path(), "", true);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.errors, "quorvalen-report: Cannot find file locked.dat: no permission to read it\n");
 }
@@ -325,10 +325,10 @@ TEST(ProgramTorture, TheReportWritesUtf8JsonWhateverTheBytesOfANameAre) {
         {"a sequence cut short", "cut \xC3", "cut \\u00c3"},
         {"beyond U+10FFFF", "\xF5\x80\x80\x80", "\\u00f5\\u0080\\u0080\\u0080"},
     };
-    TempTree tree;
+    TempFolder tree;
     for (const NameCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const ProgramRun run = runProgram(QUORVALEN_REPORT, {"--json", c.bytes}, tree.root(), "");
+        const ProgramRun run = runProgram(QUORVALEN_REPORT, {"--json", c.bytes}, tree.path(), "");
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_TRUE(isUtf8(run.transcript)) << run.transcript;
         EXPECT_NE(run.transcript.find("\"Cannot find file " + std::string(c.inJson) + "\""), std::string::npos)
@@ -355,7 +355,7 @@ TEST(ProgramTorture, SettingsFilesOfAMillionDigits) {
         {"a hexadecimal value of a million digits", "0x" + std::string(1000000, 'f') + " 2 3 4\n", "rect 0 0 648 528"},
         {"NUL bytes among the values", std::string("10 20\0 300 200\n", 15), "rect 0 0 648 528"},
     };
-    TempTree tree;
+    TempFolder tree;
     for (const SettingsCase& c : cases) {
         SCOPED_TRACE(c.name);
         tree.write("quorvalen.ini", c.content);
@@ -366,18 +366,18 @@ TEST(ProgramTorture, SettingsFilesOfAMillionDigits) {
 }
 
 TEST(ProgramTorture, ASettingsFileThatIsAFolderIsNeitherReadNorWritten) {
-    TempTree tree;
-    fs::create_directory(tree.root() / "quorvalen.ini");
+    TempFolder tree;
+    fs::create_directory(tree.path() / "quorvalen.ini");
     const ProgramRun run = runHeadless(tree, "size 500 300\nmenu File/Save settings\nmenu File/Exit\n");
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(createdRect(run.transcript), "rect 0 0 648 528");
-    EXPECT_TRUE(fs::is_directory(tree.root() / "quorvalen.ini"));
+    EXPECT_TRUE(fs::is_directory(tree.path() / "quorvalen.ini"));
     EXPECT_TRUE(linesStartingWith(run.transcript, "file ").empty()) << run.transcript;
 }
 
 TEST(ProgramTorture, ASettingsFileThatIsAFifoIsNotRead) {
-    TempTree tree;
-    const std::string fifo = (tree.root() / "quorvalen.ini").string();
+    TempFolder tree;
+    const std::string fifo = (tree.path() / "quorvalen.ini").string();
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
     // A program that reads the FIFO gets a placement of 10 20 300 200.
     FifoOffer offer(fifo, "10 20 300 200\n");
@@ -417,8 +417,8 @@ private:
 };
 
 TEST(ProgramTorture, SaveSettingsNeverWritesIntoAFifo) {
-    TempTree tree;
-    const std::string fifo = (tree.root() / "quorvalen.ini").string();
+    TempFolder tree;
+    const std::string fifo = (tree.path() / "quorvalen.ini").string();
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
     FifoDrain drain(fifo);
     const ProgramRun run = runHeadless(tree, "size 500 300\nmenu File/Save settings\nmenu File/Exit\n");
@@ -431,10 +431,10 @@ TEST(ProgramTorture, SaveSettingsNeverWritesIntoAFifo) {
 // next start restores the window from it, and nothing is tried beside the program.
 TEST(ProgramTorture, AProgramInAFolderTheUserCannotWriteSavesToTheConfigFolder) {
     if (geteuid() != 0) GTEST_SKIP() << "runs the program as another user, which needs root";
-    TempTree tree;
-    fs::permissions(tree.root(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+    TempFolder tree;
+    fs::permissions(tree.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                      fs::perms::others_read | fs::perms::others_exec);
-    const fs::path config = tree.root() / "config";
+    const fs::path config = tree.path() / "config";
     fs::create_directories(config);
     ASSERT_EQ(chown(config.c_str(), 65534, 65534), 0);
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
@@ -443,7 +443,7 @@ TEST(ProgramTorture, AProgramInAFolderTheUserCannotWriteSavesToTheConfigFolder) 
     unsetenv("XDG_CONFIG_HOME");
     EXPECT_EQ(save.exitCode, 0);
     EXPECT_EQ(readAll(config / "quorvalen" / "quorvalen.ini"), "0 0 508 348\n");
-    EXPECT_FALSE(fs::exists(tree.root() / "quorvalen.ini"));
+    EXPECT_FALSE(fs::exists(tree.path() / "quorvalen.ini"));
     EXPECT_EQ(linesStartingWith(restart.transcript, "window w1 created").at(0),
               "window w1 created class \"QUORVALEN\" title \"Quorvalen\" style 0x00CF0000 rect 0 0 508 348 "
               "client 500 300 menu 109");

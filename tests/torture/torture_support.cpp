@@ -2,52 +2,13 @@
 #include "tests/torture/torture_support.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
 
 #include "tests/fuzz/fuzz_checks.h"
 
-namespace {
-
-std::vector<Shown> recorded;
-
-void record(MessageOwner, const char* text, const char* caption, MessageIcon icon) {
-    recorded.push_back({text, caption != nullptr, icon});
-}
-
-}  // namespace
-
 const char EXAMPLE_FILE[] = "Transect A\n0.000001\n2\n31.5\n28\n1\n40 25\n1\n30 20\n";
-
-MessageCapture::MessageCapture() {
-    recorded.clear();
-    setShowMessage(record);
-}
-MessageCapture::~MessageCapture() { setShowMessage(nullptr); }
-const std::vector<Shown>& MessageCapture::shown() const { return recorded; }
-void MessageCapture::clear() { recorded.clear(); }
-
-TempTree::TempTree() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quorvalen-torture-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    root_ = pattern;
-}
-
-TempTree::~TempTree() {
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
-}
-
-std::string TempTree::write(const std::string& name, const std::string& bytes) const {
-    const std::filesystem::path path = root_ / name;
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path.string();
-}
 
 void writeRepeated(const std::string& path, const std::string& head, const std::string& chunk,
                    std::size_t count, const std::string& tail) {
@@ -68,19 +29,11 @@ void writeRepeated(const std::string& path, const std::string& head, const std::
     ASSERT_EQ(std::fclose(file), 0);
 }
 
-std::unique_ptr<AnalysisState> freshState() {
-    auto state = std::make_unique<AnalysisState>();
-    std::memset(state.get(), 0, sizeof *state);
-    resetAnalysis(*state);
-    state->dataValid = 0;
-    return state;
-}
-
 LoadOutcome loadPath(AnalysisState& state, const std::string& path) {
-    MessageCapture capture;
+    MessageRecorder recorder;
     EXPECT_TRUE(setDataFilePath(state, path.c_str())) << path.size() << " bytes";
     loadDataFile(state, nullptr);
-    return {state.dataValid == 1, capture.shown()};
+    return {state.dataValid == 1, recorder.messages()};
 }
 
 std::string changedAccumulation(const AnalysisState& before, const AnalysisState& after) {

@@ -1,62 +1,26 @@
-// Shared pieces of the torture suite: a temporary folder tree, big files written in
-// chunks, a showMessage that records every call, and one load through the whole path.
+// Shared pieces of the torture suite: big files written in chunks and one load through
+// the whole path with what it showed. The temporary folder and the recording showMessage
+// are the shared test helpers'.
 #pragma once
 
 #include <cstddef>
-#include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/analysis_state.h"
-#include "core/message.h"
-
-struct Shown {
-    std::string text;
-    bool hasCaption;
-    MessageIcon icon;
-};
-
-// Records every message shown while it lives.
-class MessageCapture {
-public:
-    MessageCapture();
-    ~MessageCapture();
-    MessageCapture(const MessageCapture&) = delete;
-    MessageCapture& operator=(const MessageCapture&) = delete;
-    const std::vector<Shown>& shown() const;
-    void clear();
-};
-
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TempTree {
-public:
-    TempTree();
-    ~TempTree();
-    TempTree(const TempTree&) = delete;
-    TempTree& operator=(const TempTree&) = delete;
-    const std::filesystem::path& root() const { return root_; }
-    // Writes bytes exactly as given and returns the file's full path.
-    std::string write(const std::string& name, const std::string& bytes) const;
-
-private:
-    std::filesystem::path root_;
-};
+#include "tests/support/test_support.h"
 
 // Writes head, then chunk repeated count times, then tail, without holding the whole
 // file in memory.
 void writeRepeated(const std::string& path, const std::string& head, const std::string& chunk,
                    std::size_t count, const std::string& tail);
 
-// A record as the main window has it after start-up: all zero, reset, nothing to show.
-std::unique_ptr<AnalysisState> freshState();
-
 // The example file of the data format: two circles, one ellipse, one rectangle.
 extern const char EXAMPLE_FILE[];
 
 struct LoadOutcome {
     bool accepted;                // dataValid after the load
-    std::vector<Shown> messages;  // every message the load showed
+    std::vector<RecordedMessage> messages;  // every message the load showed
 };
 
 // Sets dataFilePath (which must fit) and loads the file into state.

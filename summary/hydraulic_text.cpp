@@ -1,5 +1,5 @@
 // The hydraulic summaries and the diameter classes as text.
-#include "hydraulics/hydraulic_text.h"
+#include "summary/hydraulic_text.h"
 
 #include <cmath>
 #include <cstdio>
@@ -8,47 +8,6 @@
 #include "view/number_format.h"
 
 namespace {
-
-// A summary as the JSON, the CSV and the lines under the page name it, with its unit.
-struct SummaryField {
-    const char* name;
-    const char* label;  // under the page
-    const char* unit;
-    double HydraulicSummary::*value;
-    bool needsArea;
-};
-
-constexpr SummaryField SUMMARY_FIELDS[] = {
-    {"hydraulicDiameter", "Hydraulically weighted diameter Dh", "m", &HydraulicSummary::hydraulicDiameter, false},
-    {"conductivity", "Theoretical conductivity Kh", "kg m MPa-1 s-1", &HydraulicSummary::conductivity, false},
-    {"conduitDensity", "Conduit density", "mm-2", &HydraulicSummary::conduitDensity, true},
-    {"areaSpecificConductivity", "Area-specific conductivity Ks", "kg m-1 MPa-1 s-1",
-     &HydraulicSummary::areaSpecificConductivity, true},
-};
-
-// The constants the summaries were computed with.
-struct ConstantField {
-    const char* name;
-    const char* unit;
-    double HydraulicSettings::*value;
-    bool needsArea;
-};
-
-constexpr ConstantField CONSTANT_FIELDS[] = {
-    {"viscosity", "Pa s", &HydraulicSettings::viscosity, false},
-    {"density", "kg m-3", &HydraulicSettings::density, false},
-    {"area", "m2", &HydraulicSettings::areaSquareMetres, true},
-};
-
-bool hasArea(const HydraulicSettings& settings) { return settings.areaSquareMetres > 0.0; }
-
-// Each field that applies: those that need an area only when one was given.
-template <typename Field, std::size_t N, typename Visit>
-void forEachApplying(const Field (&fields)[N], const HydraulicSettings& settings, Visit visit) {
-    for (const Field& field : fields) {
-        if (!field.needsArea || hasArea(settings)) visit(field);
-    }
-}
 
 // The shortest text of a number, or the given word when there is no value.
 std::string numberOr(double value, const char* none) {
@@ -90,32 +49,8 @@ std::string shareText(const ClassRow& row, double share) {
 
 }  // namespace
 
-std::string hydraulicJsonMember(const HydraulicSummary& summary, const HydraulicSettings& settings) {
-    std::string text = "  \"hydraulics\": {\n";
-    std::string units = "    \"units\": {";
-    const char* separator = "\n      ";
-    const auto member = [&](const char* name, double value, const char* unit) {
-        text.append("    \"").append(name).append("\": ").append(numberOr(value, "null")).append(",\n");
-        units.append(separator).append("\"").append(name).append("\": \"").append(unit).append("\"");
-        separator = ",\n      ";
-    };
-    forEachApplying(SUMMARY_FIELDS, settings, [&](const SummaryField& f) { member(f.name, summary.*f.value, f.unit); });
-    forEachApplying(CONSTANT_FIELDS, settings, [&](const ConstantField& f) { member(f.name, settings.*f.value, f.unit); });
-    return text + units + "\n    }\n  },\n";
-}
 
-std::string hydraulicCsvColumns(const HydraulicSettings& settings) {
-    std::string text;
-    forEachApplying(SUMMARY_FIELDS, settings, [&](const SummaryField& f) { text.append(",").append(f.name); });
-    return text;
-}
 
-std::string hydraulicCsvFields(const HydraulicSummary& summary, const HydraulicSettings& settings) {
-    std::string text;
-    forEachApplying(SUMMARY_FIELDS, settings,
-                    [&](const SummaryField& f) { text.append(",").append(numberOr(summary.*f.value, "NA")); });
-    return text;
-}
 
 std::string hydraulicLinesText(const HydraulicSummary& summary, const HydraulicSettings& settings) {
     std::string text = "\n";
@@ -130,13 +65,41 @@ std::string hydraulicLinesText(const HydraulicSummary& summary, const HydraulicS
     return text + "\n";
 }
 
+namespace {
+
+// The class table's columns: each one's name and its text for a row (a label quoted).
+struct ClassColumn {
+    const char* name;
+    std::string (*cell)(const ClassRow& row);
+};
+
+constexpr ClassColumn CLASS_COLUMNS[] = {
+    {"class", [](const ClassRow& row) { return csvTextField(classLabel(row)); }},
+    {"fromMicrometres", [](const ClassRow& row) { return boundText(row.fromMicrometres); }},
+    {"toMicrometres", [](const ClassRow& row) { return boundText(row.toMicrometres); }},
+    {"conduits", [](const ClassRow& row) { return std::to_string(row.conduits); }},
+    {"percentConduits", [](const ClassRow& row) { return numberOr(row.percentConduits, "NA"); }},
+    {"percentKh", [](const ClassRow& row) { return shareText(row, row.percentKh); }},
+    {"cumulativePercentKh", [](const ClassRow& row) { return shareText(row, row.cumulativePercentKh); }},
+};
+
+}  // namespace
+
 std::string classTableText(const DiameterClasses& classes) {
-    std::string text = "class,fromMicrometres,toMicrometres,conduits,percentConduits,percentKh,cumulativePercentKh\n";
+    std::string text;
+    const char* separator = "";
+    for (const ClassColumn& column : CLASS_COLUMNS) {
+        text.append(separator).append(column.name);
+        separator = ",";
+    }
+    text += "\n";
     forEachClassRow(classes, [&](const ClassRow& row) {
-        text.append(csvTextField(classLabel(row))).append(",").append(boundText(row.fromMicrometres));
-        text.append(",").append(boundText(row.toMicrometres)).append(",").append(std::to_string(row.conduits));
-        text.append(",").append(numberOr(row.percentConduits, "NA")).append(",").append(shareText(row, row.percentKh));
-        text.append(",").append(shareText(row, row.cumulativePercentKh)).append("\n");
+        const char* between = "";
+        for (const ClassColumn& column : CLASS_COLUMNS) {
+            text.append(between).append(column.cell(row));
+            between = ",";
+        }
+        text += "\n";
     });
     return text;
 }

@@ -18,8 +18,8 @@
 #include "core/analysis_state.h"
 #include "core/message.h"
 #include "quorvalen_version.h"
-#include "tests/core/core_test_support.h"
-#include "tools/tests/tool_test_support.h"
+#include "tests/support/test_support.h"
+#include "tests/tools/tool_test_support.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "core/analysis_state.h"
 #include "core/data_file.h"
-#include "tests/core/core_test_support.h"
+#include "tests/support/test_support.h"
 #include "tools/read_ahead.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "quorvalen_version.h"
-#include "tools/tests/tool_test_support.h"
+#include "tests/tools/tool_test_support.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // clipboard owns once SetClipboardData has taken it; on every other path the block is ours
 // to free.
 #include "core/analysis_state.h"
+#include "shell/view_win32.h"
 #include "view/saveclip_text.h"
-#include "view/view_win32.h"
 
 namespace {
 

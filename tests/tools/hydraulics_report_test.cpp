@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "figure/class_figure.h"
-#include "tools/tests/tool_test_support.h"
+#include "tests/tools/tool_test_support.h"
 
 namespace {
 
@@ -89,7 +89,7 @@ protected:
     HydraulicsReportTest() : ToolTest(QUORVALEN_REPORT_PATH, "hydraulics-report-test") {
         // In the sanitizer build: fontconfig's caches, kept for the life of the process,
         // are not the program's leaks (the file says why).
-        setenv("LSAN_OPTIONS", "suppressions=" QUORVALEN_SOURCE_DIR "/tools/tests/lsan.supp:print_suppressions=0", 1);
+        setenv("LSAN_OPTIONS", "suppressions=" QUORVALEN_SOURCE_DIR "/tests/tools/lsan.supp:print_suppressions=0", 1);
     }
 
     std::string workedExample() { return writeFile("worked.dat", WORKED_EXAMPLE); }

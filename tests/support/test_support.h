@@ -1,6 +1,6 @@
-// Shared pieces of the analysis core tests: a showMessage that records every call, a
-// temporary folder for data files written by the tests, and byte-wise comparisons of the
-// parts of the record that a failed load must leave alone.
+// The helpers every suite shares: a showMessage that records every call, a temporary
+// folder for the files a test writes, fresh records, one load through the whole path, and
+// byte-wise comparisons of the parts of the record that a failed load must leave alone.
 #pragma once
 
 #include <cstdint>
@@ -46,6 +46,7 @@ public:
 
     const std::filesystem::path& path() const { return path_; }
     // Writes text byte for byte (no line end translation) and returns the file's path.
+    // name may hold folders of its own, which are made as needed.
     std::string write(const std::string& name, const std::string& text) const;
 
 private:

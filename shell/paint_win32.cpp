@@ -1,8 +1,8 @@
 // Painting the results page and measuring the font it is painted with.
 #include "core/analysis_state.h"
+#include "shell/view_win32.h"
 #include "view/results_page.h"
 #include "view/view_metrics.h"
-#include "view/view_win32.h"
 
 void paintResultsPage(HWND window) {
     PAINTSTRUCT paint{};

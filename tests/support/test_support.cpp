@@ -1,5 +1,5 @@
-// Shared pieces of the analysis core tests.
-#include "tests/core/core_test_support.h"
+// The helpers every suite shares.
+#include "tests/support/test_support.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -95,7 +95,7 @@ const std::vector<RecordedMessage>& MessageRecorder::messages() const { return r
 void MessageRecorder::clear() { recorded.clear(); }
 
 TempFolder::TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quorvalen-core-XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "quorvalen-test-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "cannot create a temporary folder";
     path_ = pattern;
 }
@@ -107,6 +107,7 @@ TempFolder::~TempFolder() {
 
 std::string TempFolder::write(const std::string& name, const std::string& text) const {
     const std::filesystem::path file = path_ / name;
+    std::filesystem::create_directories(file.parent_path());
     std::ofstream out(file, std::ios::binary);
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
     return file.string();
