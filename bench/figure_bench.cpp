@@ -1,5 +1,5 @@
-// The time to write the class figure in each format, for 40 classes of 10 um (oak-like
-// vessels up to 400 um), into the temporary folder.
+// The time to write the class figure in each format into the temporary folder, and to
+// draw it in memory for a window, for 40 classes of 10 um (oak-like vessels up to 400 um).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -34,6 +34,17 @@ void BM_WriteClassFigure(benchmark::State& bench, FigureFormat format, const cha
 BENCHMARK_CAPTURE(BM_WriteClassFigure, png, FigureFormat::png, "png")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_WriteClassFigure, svg, FigureFormat::svg, "svg")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_WriteClassFigure, pdf, FigureFormat::pdf, "pdf")->Unit(benchmark::kMillisecond);
+
+// The same figure in memory at a window's size, as a window redraws it.
+void BM_DrawClassFigurePixels(benchmark::State& bench) {
+    const ClassFigure figure = benchFigure();
+    for (auto _ : bench) {
+        const FigurePixels image = drawClassFigurePixels(figure, 640);
+        if (image.pixels.empty()) bench.SkipWithError("no pixels drawn");
+        benchmark::DoNotOptimize(image.pixels.data());
+    }
+}
+BENCHMARK(BM_DrawClassFigurePixels)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

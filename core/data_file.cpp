@@ -26,8 +26,10 @@ const char FILE_FORMAT_TEXT[] =
 
 namespace {
 
-// Room for either message with the longest path dataFilePath can hold.
-constexpr int MESSAGE_CAPACITY = DATA_FILE_PATH_CAPACITY + 64;
+// Room for either message with the longest path dataFilePath can hold, and for the reason
+// under it: at most about 250 characters, the longest words with a word quoted from the
+// file whose every byte is escaped.
+constexpr int MESSAGE_CAPACITY = DATA_FILE_PATH_CAPACITY + 64 + REFUSAL_REASON_CAPACITY;
 
 // Line of the scale factor and of the circular count in the one-item-per-line layout.
 constexpr int SCALE_FACTOR_LINE = 2;
@@ -294,7 +296,7 @@ void copyReadFields(AnalysisState& to, const AnalysisState& from, const FileRead
 void reportFileRefusal(AnalysisState& state, const FileRefusal& refusal, MessageOwner owner) {
     char text[MESSAGE_CAPACITY];
     const std::string_view path(state.dataFilePath, static_cast<std::size_t>(pathLength(state)));
-    formatRefusalMessage(text, sizeof text, refusal, path);
+    formatRefusalMessage(text, sizeof text, refusal, path, RefusalWords::withReason);
     showMessage(owner, text, nullptr, MessageIcon::error);
     state.dataValid = 0;
 }

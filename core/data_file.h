@@ -34,8 +34,8 @@ void copyReadFields(AnalysisState& to, const AnalysisState& from, const FileRead
 bool readDataFile(AnalysisState& state, MessageOwner owner);
 
 // Shows the window's message for a refusal of the file named by dataFilePath, "Cannot
-// find file %s" (cannotOpen) or "Data file %s, line %i" (badData), with the error icon and
-// no caption, then clears dataValid.
+// find file %s" (cannotOpen) or "Data file %s, line %i" (badData) with the reason on a
+// second line when one is known, with the error icon and no caption, then clears dataValid.
 void reportFileRefusal(AnalysisState& state, const FileRefusal& refusal, MessageOwner owner);
 
 // reportFileRefusal for a kind and a line alone; line is used by badData only.

@@ -226,6 +226,17 @@ constexpr ReasonWords REASON_WORDS[] = {
     {RefusalReason::valuesMissing, nullptr, writeValuesMissing},
 };
 
+void putReason(TextOut& text, const FileRefusal& refusal) {
+    for (const ReasonWords& words : REASON_WORDS) {
+        if (words.reason != refusal.reason) continue;
+        if (words.write != nullptr) {
+            words.write(text, refusal);
+        } else {
+            put(text, words.text);
+        }
+    }
+}
+
 }  // namespace
 
 FileRefusal cannotOpenRefusal(RefusalReason reason) {
@@ -235,7 +246,8 @@ FileRefusal cannotOpenRefusal(RefusalReason reason) {
     return refusal;
 }
 
-std::size_t formatRefusalMessage(char* out, std::size_t capacity, const FileRefusal& refusal, std::string_view path) {
+std::size_t formatRefusalMessage(char* out, std::size_t capacity, const FileRefusal& refusal, std::string_view path,
+                                 RefusalWords words) {
     TextOut text{out, capacity, 0};
     put(text, refusal.kind == FileErrorKind::cannotOpen ? "Cannot find file " : "Data file ");
     put(text, path);
@@ -243,18 +255,15 @@ std::size_t formatRefusalMessage(char* out, std::size_t capacity, const FileRefu
         put(text, ", line ");
         putNumber(text, refusal.line);
     }
+    if (words == RefusalWords::withReason && refusal.reason != RefusalReason::none) {
+        put(text, "\n");
+        putReason(text, refusal);
+    }
     return finish(text);
 }
 
 std::size_t formatRefusalReason(char* out, std::size_t capacity, const FileRefusal& refusal) {
     TextOut text{out, capacity, 0};
-    for (const ReasonWords& words : REASON_WORDS) {
-        if (words.reason != refusal.reason) continue;
-        if (words.write != nullptr) {
-            words.write(text, refusal);
-        } else {
-            put(text, words.text);
-        }
-    }
+    putReason(text, refusal);
     return finish(text);
 }

@@ -68,10 +68,20 @@ struct FileRead {
 // A refusal of a file that cannot be opened, for the reason given.
 FileRefusal cannotOpenRefusal(RefusalReason reason);
 
-// The window's text: "Cannot find file <path>" or "Data file <path>, line <line>". As
-// snprintf: writes at most capacity bytes, always terminated when capacity is not 0, and
-// returns the length of the whole text.
-std::size_t formatRefusalMessage(char* out, std::size_t capacity, const FileRefusal& refusal, std::string_view path);
+// How much a refusal's message says: its first line alone, "Cannot find file <path>" or
+// "Data file <path>, line <line>" (what a command line prints before the reason, and what
+// records keep as the message), or that line with the reason on a second line, as the
+// message box shows it so that the person learns what to mend.
+enum class RefusalWords { firstLine, withReason };
+
+// The message of a refusal, at the length asked. As snprintf: writes at most capacity
+// bytes, always terminated when capacity is not 0, and returns the length of the whole
+// text. A refusal with no reason known has its first line alone at either length.
+std::size_t formatRefusalMessage(char* out, std::size_t capacity, const FileRefusal& refusal, std::string_view path,
+                                 RefusalWords words = RefusalWords::firstLine);
+
+// Room for any reason with its terminator (the longest is about 250 characters).
+inline constexpr std::size_t REFUSAL_REASON_CAPACITY = 320;
 
 // Why, in one line, for example: expected a number, found "198,3" (a decimal comma?
 // numbers use a point). Empty when no reason is known. As snprintf, like the above.

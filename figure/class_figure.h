@@ -48,16 +48,18 @@ bool figureFormatOf(std::string_view path, FigureFormat& format);
 // when it can.
 const char* figuresUnavailableReason();
 
-// Draws the figure into the file; returns an empty text, or why it could not be written.
-std::string writeClassFigure(const std::string& path, FigureFormat format, const ClassFigure& figure);
-
-// The figure drawn into pixels for a screen: width x height pixels, rows from the top,
-// each pixel 0x00RRGGBB; the figure is scaled to fill them. Empty pixels and the reason
-// when it cannot be drawn.
+// The figure in memory, for a window to show: width x height pixels, rows from the top,
+// each pixel 0x00RRGGBB in a 32-bit word (the layout of a top-down 32-bit DIB). It is the
+// same drawing as the files', scaled to the width asked; the height keeps the figure's
+// proportions. Empty (0 x 0) when the width is not positive or figures are unavailable.
 struct FigurePixels {
-    int width = 0;
-    int height = 0;
+    int width;
+    int height;
     std::vector<uint32_t> pixels;
-    std::string problem;
 };
-FigurePixels renderClassFigure(const ClassFigure& figure, int width, int height);
+FigurePixels drawClassFigurePixels(const ClassFigure& figure, int width);
+
+// Draws the figure and replaces the file with it whole: a drawing error or a failed
+// write leaves an earlier figure of that name as it was. Returns an empty text, or why
+// the figure could not be drawn or written.
+std::string writeClassFigure(const std::string& path, FigureFormat format, const ClassFigure& figure);

@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <numbers>
 
 #include "figure/class_figure.h"
+#include "files/safe_write.h"
 
 namespace {
 
@@ -34,10 +36,11 @@ constexpr const char* SMALL_FONT = "DejaVu Sans 6";
 constexpr double AXIS_LINE = 0.6;
 constexpr double GRID_LINE = 0.4;
 constexpr double TICK_LENGTH = 2.5;
+constexpr double BOUND_TICK_LENGTH = 1.5;  // an unlabelled class bound
+// Class bounds closer than this get no tick of their own: the bars' colours show them.
+constexpr double FEWEST_POINTS_BETWEEN_BOUNDS = 2.0;
 constexpr double GRID_GREY = 0.85;
 constexpr double NOTE_GREY = 0.3;
-// Two bars fill this much of their class, centred; the rest separates the classes.
-constexpr double BARS_SHARE_OF_CLASS = 0.8;
 // The fewest points between two labels of the diameter axis.
 constexpr double LABEL_GAP = 5.0;
 
@@ -189,7 +192,6 @@ void drawShareAxis(Painter& p, const Frame& f, const ShareAxis& axis) {
     }
     cairo_set_source_rgb(p.cr, 0, 0, 0);
     cairo_set_line_width(p.cr, AXIS_LINE);
-    line(p.cr, f.left, f.top, f.left, f.bottom);
     for (double share = 0.0; share <= axis.top + axis.step / 1000; share += axis.step) {
         const double y = f.bottom - share * scale;
         line(p.cr, f.left - TICK_LENGTH, y, f.left, y);
@@ -205,11 +207,22 @@ void drawShareAxis(Painter& p, const Frame& f, const ShareAxis& axis) {
     cairo_restore(p.cr);
 }
 
+// The diameter axis: a tick at every class bound, so that a bar's width reads as its
+// class's width, and a longer, labelled tick every so many classes.
 void drawDiameterAxis(Painter& p, const Frame& f, double classWidth, double highest) {
     const double scale = (f.right - f.left) / highest;
     cairo_set_source_rgb(p.cr, 0, 0, 0);
     cairo_set_line_width(p.cr, AXIS_LINE);
+    // Both axis lines over the bars, which start right at the share axis.
+    line(p.cr, f.left, f.top, f.left, f.bottom);
     line(p.cr, f.left, f.bottom, f.right, f.bottom);
+    const long bounds = std::lround(std::floor(highest / classWidth * (1 + 1e-9)));
+    if (classWidth * scale >= FEWEST_POINTS_BETWEEN_BOUNDS) {
+        for (long i = 0; i <= bounds; ++i) {
+            const double x = f.left + static_cast<double>(i) * classWidth * scale;
+            line(p.cr, x, f.bottom, x, f.bottom + BOUND_TICK_LENGTH);
+        }
+    }
     const double step = diameterLabelStep(p, classWidth, scale, highest);
     const long labels = std::lround(std::floor(highest / step * (1 + 1e-9)));
     for (long i = 0; i <= labels; ++i) {
@@ -228,15 +241,17 @@ void drawBar(cairo_t* cr, FigureColour colour, double x, double width, double bo
     cairo_fill(cr);
 }
 
+// A histogram: each class's two bars share its width between its bounds, touching, the
+// conduits' on the left half and Kh's on the right, so a bar pair is as wide as its class.
 void drawBars(Painter& p, const Frame& f, const ClassFigure& figure, double highest, const ShareAxis& axis) {
     const double xScale = (f.right - f.left) / highest;
     const double yScale = (f.bottom - f.top) / axis.top;
     for (const FigureClass& c : figure.classes) {
-        const double classPoints = (c.toMicrometres - c.fromMicrometres) * xScale;
-        const double bar = classPoints * BARS_SHARE_OF_CLASS / 2;
-        const double x = f.left + c.fromMicrometres * xScale + classPoints * (1 - BARS_SHARE_OF_CLASS) / 2;
-        drawBar(p.cr, CONDUITS_COLOUR, x, bar, f.bottom, c.percentConduits * yScale);
-        drawBar(p.cr, KH_COLOUR, x + bar, bar, f.bottom, c.percentKh * yScale);
+        const double left = f.left + c.fromMicrometres * xScale;
+        const double middle = f.left + (c.fromMicrometres + c.toMicrometres) / 2 * xScale;
+        const double right = f.left + c.toMicrometres * xScale;
+        drawBar(p.cr, CONDUITS_COLOUR, left, middle - left, f.bottom, c.percentConduits * yScale);
+        drawBar(p.cr, KH_COLOUR, middle, right - middle, f.bottom, c.percentKh * yScale);
     }
 }
 
@@ -268,70 +283,89 @@ void drawFigure(cairo_t* cr, const ClassFigure& figure) {
     g_object_unref(layout);
 }
 
-// The surface of each format, in points; a PNG's pixels at 300 dpi.
-cairo_surface_t* createSurface(const std::string& path, FigureFormat format) {
-    switch (format) {
-        case FigureFormat::svg: {
-            cairo_surface_t* surface = cairo_svg_surface_create(path.c_str(), FIGURE_WIDTH_POINTS, FIGURE_HEIGHT_POINTS);
-            cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PT);
-            return surface;
-        }
-        case FigureFormat::pdf: return cairo_pdf_surface_create(path.c_str(), FIGURE_WIDTH_POINTS, FIGURE_HEIGHT_POINTS);
-        case FigureFormat::png:
-            return cairo_image_surface_create(CAIRO_FORMAT_RGB24,
-                                              static_cast<int>(std::lround(FIGURE_WIDTH_POINTS * FIGURE_PNG_DPI / 72)),
-                                              static_cast<int>(std::lround(FIGURE_HEIGHT_POINTS * FIGURE_PNG_DPI / 72)));
+// cairo hands the finished bytes over piece by piece; they are kept in memory, so that
+// the file is written whole, or not at all, once the figure is complete.
+cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+// The figure in pixels, scaled from points to the width given; the height keeps the
+// figure's proportions.
+cairo_surface_t* drawnImage(const ClassFigure& figure, int width) {
+    const double scale = width / FIGURE_WIDTH_POINTS;
+    const int height = static_cast<int>(std::lround(FIGURE_HEIGHT_POINTS * scale));
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, scale, scale);
+    drawFigure(cr, figure);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    return surface;
+}
+
+// A vector format's surface, in points, its bytes kept in memory.
+cairo_surface_t* vectorSurface(std::string& bytes, FigureFormat format) {
+    if (format == FigureFormat::pdf) {
+        return cairo_pdf_surface_create_for_stream(appendBytes, &bytes, FIGURE_WIDTH_POINTS, FIGURE_HEIGHT_POINTS);
     }
-    return nullptr;
+    cairo_surface_t* surface = cairo_svg_surface_create_for_stream(appendBytes, &bytes, FIGURE_WIDTH_POINTS, FIGURE_HEIGHT_POINTS);
+    cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PT);
+    return surface;
+}
+
+std::string statusText(cairo_status_t status) {
+    return status == CAIRO_STATUS_SUCCESS ? std::string() : std::string(cairo_status_to_string(status));
+}
+
+// The figure's file, drawn in memory: a PNG's pixels at 300 dpi, a vector format in
+// points. An empty text, or why it could not be drawn.
+std::string drawClassFigure(std::string& bytes, FigureFormat format, const ClassFigure& figure) {
+    if (format == FigureFormat::png) {
+        cairo_surface_t* image = drawnImage(figure, static_cast<int>(std::lround(FIGURE_WIDTH_POINTS * FIGURE_PNG_DPI / 72)));
+        cairo_status_t status = cairo_surface_status(image);
+        if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_write_to_png_stream(image, appendBytes, &bytes);
+        cairo_surface_destroy(image);
+        return statusText(status);
+    }
+    cairo_surface_t* surface = vectorSurface(bytes, format);
+    cairo_t* cr = cairo_create(surface);
+    drawFigure(cr, figure);
+    cairo_status_t status = cairo_status(cr);
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
+    cairo_surface_destroy(surface);
+    return statusText(status);
 }
 
 }  // namespace
 
 const char* figuresUnavailableReason() { return nullptr; }
 
-std::string writeClassFigure(const std::string& path, FigureFormat format, const ClassFigure& figure) {
-    cairo_surface_t* surface = createSurface(path, format);
-    cairo_t* cr = cairo_create(surface);
-    if (format == FigureFormat::png) cairo_scale(cr, FIGURE_PNG_DPI / 72, FIGURE_PNG_DPI / 72);
-    drawFigure(cr, figure);
-    cairo_status_t status = cairo_status(cr);
-    cairo_destroy(cr);
-    if (status == CAIRO_STATUS_SUCCESS && format == FigureFormat::png) {
-        status = cairo_surface_write_to_png(surface, path.c_str());
+FigurePixels drawClassFigurePixels(const ClassFigure& figure, int width) {
+    FigurePixels image{0, 0, {}};
+    if (width <= 0) return image;
+    cairo_surface_t* surface = drawnImage(figure, width);
+    if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
+        image.width = cairo_image_surface_get_width(surface);
+        image.height = cairo_image_surface_get_height(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        image.pixels.resize(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height));
+        for (int y = 0; y < image.height; ++y) {
+            std::memcpy(image.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width),
+                        data + static_cast<std::ptrdiff_t>(y) * stride, static_cast<std::size_t>(image.width) * 4);
+        }
     }
-    cairo_surface_finish(surface);
-    if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
     cairo_surface_destroy(surface);
-    return status == CAIRO_STATUS_SUCCESS ? std::string() : std::string(cairo_status_to_string(status));
+    return image;
 }
 
-FigurePixels renderClassFigure(const ClassFigure& figure, int width, int height) {
-    FigurePixels out;
-    if (width <= 0 || height <= 0) return out;
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-    cairo_t* cr = cairo_create(surface);
-    cairo_scale(cr, width / FIGURE_WIDTH_POINTS, height / FIGURE_HEIGHT_POINTS);
-    drawFigure(cr, figure);
-    cairo_status_t status = cairo_status(cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
-    if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
-    if (status == CAIRO_STATUS_SUCCESS) {
-        out.width = width;
-        out.height = height;
-        out.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-        const unsigned char* data = cairo_image_surface_get_data(surface);
-        const auto stride = static_cast<std::size_t>(cairo_image_surface_get_stride(surface));
-        // RGB24 keeps each pixel as a native 32-bit word with the top byte unused.
-        for (int y = 0; y < height; ++y) {
-            const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<std::size_t>(y) * stride);
-            for (int x = 0; x < width; ++x)
-                out.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] =
-                    row[x] & 0x00FFFFFFu;
-        }
-    } else {
-        out.problem = cairo_status_to_string(status);
-    }
-    cairo_surface_destroy(surface);
-    return out;
+std::string writeClassFigure(const std::string& path, FigureFormat format, const ClassFigure& figure) {
+    std::string bytes;
+    std::string problem = drawClassFigure(bytes, format, figure);
+    if (!problem.empty()) return problem;
+    // A kill or a full disk leaves the old figure, never a truncated one.
+    return writeFailureText(writeFileWhole(path, bytes));
 }

@@ -7,4 +7,4 @@ const char* figuresUnavailableReason() {
 
 std::string writeClassFigure(const std::string&, FigureFormat, const ClassFigure&) { return figuresUnavailableReason(); }
 
-FigurePixels renderClassFigure(const ClassFigure&, int, int) { return {0, 0, {}, figuresUnavailableReason()}; }
+FigurePixels drawClassFigurePixels(const ClassFigure&, int) { return {0, 0, {}}; }

@@ -18,8 +18,9 @@ import sys
 FLOORS = {
     "core": (1, []),
     "cli": (1, []),  # the one command-line parser of every program
+    "files": (1, []),  # files written for the user whole or not at all
     "hydraulics": (2, ["core"]),
-    "figure": (2, ["core"]),
+    "figure": (2, ["core", "files"]),
     "lumen": (2, ["core"]),  # measuring conduits in an image
     "view": (2, ["core"]),
     # Our Win32 layer needs of the ground only the UTF-8 helper and the command-line parser.
@@ -27,16 +28,18 @@ FLOORS = {
     # What the report and the window show of the hydraulics, in one wording.
     "summary": (3, ["core", "hydraulics", "figure", "view"]),
     # The shell speaks Win32 through our header alone, never the layer behind it.
-    "shell": (4, ["core", "cli", "view", "hydraulics", "figure", "summary", "platform/win32.h",
+    "shell": (4, ["core", "cli", "files", "view", "hydraulics", "figure", "summary", "platform/win32.h",
                   "platform/command_line.h"]),
-    "tools": (4, ["core", "cli", "hydraulics", "figure", "lumen", "view", "summary"]),
+    "tools": (4, ["core", "cli", "files", "hydraulics", "figure", "lumen", "view", "summary"]),
 }
 
 # Folders that are not part of a program and may include any floor.
 ABOVE_ALL = {"tests", "bench"}
 
 # Folders that must run on any desktop: no system header of one.
-PLATFORM_FREE = {"core", "cli", "hydraulics", "figure", "lumen", "view", "summary"}
+    "shell": (4, ["core", "cli", "files", "view", "hydraulics", "figure", "summary", "platform/win32.h",
+                  "platform/command_line.h"]),
+    "tools": (4, ["core", "cli", "files", "hydraulics", "figure", "lumen", "view", "summary"]),
 DESKTOP_HEADER = re.compile(
     r"(windows|windef|winbase|wingdi|winuser|commdlg|shellapi|shlobj)\.h$|^(gtk|gdk|glib|X11)/",
     re.IGNORECASE)

@@ -4,6 +4,7 @@
 # and runs each one for a bounded time, seeded from tests/fuzz/corpus/<target>.
 #
 #   scripts/fuzz.sh [SECONDS]     SECONDS per target, 60 when not given
+#   QUORVALEN_FUZZ_TARGETS="a b"  only these targets (all of them when unset)
 #
 # Prints the executions and the rate of each target. An input that breaks a rule is kept
 # under build-fuzz/fuzz-findings/; copy it to tests/fuzz/regressions/<target>/ and the
@@ -14,7 +15,8 @@ seconds=${1:-60}
 case $seconds in '' | *[!0-9]*) echo "usage: $0 [SECONDS]" >&2; exit 2 ;; esac
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QUORVALEN_FUZZ_BUILD:-$root/build-fuzz}
-targets=(data_file settings_file settings_path results_view open_selection data_scanner report_options)
+targets=(${QUORVALEN_FUZZ_TARGETS:-data_file settings_file settings_path settings_home results_view open_selection data_scanner
+  report_options import_table command_line action_script})
 
 "$root/scripts/install-deps.sh" test
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -10,6 +10,7 @@
 
 #include "core/analysis_state.h"
 #include "figure/class_figure.h"
+#include "files/safe_write.h"
 #include "hydraulics/area.h"
 #include "hydraulics/hydraulic_sums.h"
 #include "summary/hydraulic_text.h"
@@ -37,7 +38,7 @@ double classWidth = 10.0;
 HydraulicSettings settings = WATER_AT_20C;
 
 HWND dialog = nullptr;
-FigurePixels picture;
+FigurePixels picture{0, 0, {}};
 RECT pictureRect{};
 
 std::string setNameOf(const AnalysisState& state) {
@@ -86,11 +87,12 @@ ClassFigure currentFigure() {
 void renderPicture() {
     pictureRect = FIGURE_UNITS;
     MapDialogRect(dialog, &pictureRect);
-    picture = FigurePixels{};
+    picture = FigurePixels{0, 0, {}};
     if (!hasResults()) return;
     const ClassFigure figure = currentFigure();
     if (figure.classes.empty()) return;
-    picture = renderClassFigure(figure, pictureRect.right - pictureRect.left, pictureRect.bottom - pictureRect.top);
+    // The figure keeps its proportions: the area's width decides its height.
+    picture = drawClassFigurePixels(figure, pictureRect.right - pictureRect.left);
 }
 
 void showValues() {
@@ -175,17 +177,14 @@ void saveTable() {
         return;
     }
     if (!chooseSavePath("Class table (CSV)\0*.csv\0", "csv", "Save table", path)) return;
-    const std::string table = classTableText(sums.classes);
-    std::FILE* out = std::fopen(path, "wb");
-    bool written = out != nullptr && std::fwrite(table.data(), 1, table.size(), out) == table.size();
-    if (out != nullptr && std::fclose(out) != 0) written = false;
-    if (!written) warn("The class table could not be written.");
+    const WriteOutcome outcome = writeFileWhole(path, classTableText(sums.classes));
+    if (!outcome) warn(("The class table could not be written: " + writeFailureText(outcome)).c_str());
 }
 
 void paintPicture() {
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(dialog, &paint);
-    if (!picture.pixels.empty()) {
+    if (!picture.pixels.empty() && picture.height <= pictureRect.bottom - pictureRect.top) {
         BITMAPINFO info{};
         info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
         info.bmiHeader.biWidth = picture.width;

@@ -1,7 +1,8 @@
 // The Open command: the system's Open dialog with multiple selection, then each chosen
 // file loaded in the order the dialog lists them.
-#include <algorithm>
+#include <cstdio>
 #include <iterator>
+#include <vector>
 
 #include "core/analysis_state.h"
 #include "shell/open_selection.h"
@@ -17,10 +18,18 @@ constexpr DWORD INITIAL_FOLDER_CAPACITY = 260;
 // that ends the list.
 constexpr char DATA_FILE_FILTER[] = "Data Files\0*.dat\0";
 
-char fileNames[OPEN_FILE_BUFFER_CAPACITY];
 char initialFolder[INITIAL_FOLDER_CAPACITY];
-// A folder, the separator and a name all come out of fileNames, so they always fit here.
-char chosenPath[OPEN_FILE_BUFFER_CAPACITY];
+
+// The dialog's caption, also the caption of the boxes that say why it failed.
+constexpr char OPEN_DIALOG_TITLE[] = "Open a file";
+
+// The file names the dialog returns and the full path of one of them: a folder, the
+// separator and a name all come out of the names, so a path always fits in as much room.
+// Taken from the heap for each Open and given back after it, as they are large.
+struct OpenBuffers {
+    std::vector<char> fileNames = std::vector<char>(OPEN_FILE_BUFFER_CAPACITY, '\0');  // no name proposed
+    std::vector<char> chosenPath = std::vector<char>(OPEN_FILE_BUFFER_CAPACITY, '\0');
+};
 
 // A folder deeper than the buffer cannot be given in part: the dialog then starts where the
 // system chooses (no initial folder) instead of in a cut path.
@@ -30,7 +39,7 @@ const char* readInitialFolder() {
     return initialFolder;
 }
 
-OPENFILENAMEA openDialogSettings(HWND owner, const char* folder) {
+OPENFILENAMEA openDialogSettings(HWND owner, const char* folder, std::vector<char>& fileNames) {
     OPENFILENAMEA settings{};
     settings.lStructSize = OPENFILENAME_SIZE_VERSION_400A;
     settings.hwndOwner = owner;
@@ -39,12 +48,12 @@ OPENFILENAMEA openDialogSettings(HWND owner, const char* folder) {
     settings.lpstrCustomFilter = nullptr;
     settings.nMaxCustFilter = 0;
     settings.nFilterIndex = 0;
-    settings.lpstrFile = fileNames;
-    settings.nMaxFile = OPEN_FILE_BUFFER_CAPACITY;
+    settings.lpstrFile = fileNames.data();
+    settings.nMaxFile = static_cast<DWORD>(fileNames.size());
     settings.lpstrFileTitle = nullptr;
     settings.nMaxFileTitle = 0;
     settings.lpstrInitialDir = folder;
-    settings.lpstrTitle = "Open a file";
+    settings.lpstrTitle = OPEN_DIALOG_TITLE;
     settings.Flags = OFN_EXPLORER | OFN_ALLOWMULTISELECT;
     settings.nFileOffset = 0;
     settings.nFileExtension = 0;
@@ -55,16 +64,75 @@ OPENFILENAMEA openDialogSettings(HWND owner, const char* folder) {
     return settings;
 }
 
+// What a failed dialog's error code means to the person, for the box that reports it.
+struct DialogErrorWords {
+    DWORD error;
+    const char* words;
+};
+
+constexpr DialogErrorWords DIALOG_ERROR_WORDS[] = {
+    {CDERR_DIALOGFAILURE, "the dialog could not be created"},
+    {CDERR_STRUCTSIZE, "the program described the dialog wrongly"},
+    {CDERR_INITIALIZATION, "the dialog could not start, most often for want of memory"},
+    {CDERR_NOTEMPLATE, "a part of the dialog is missing"},
+    {CDERR_NOHINSTANCE, "a part of the dialog is missing"},
+    {CDERR_LOADSTRFAILURE, "a text of the dialog could not be loaded"},
+    {CDERR_FINDRESFAILURE, "a part of the dialog could not be found"},
+    {CDERR_LOADRESFAILURE, "a part of the dialog could not be loaded"},
+    {CDERR_LOCKRESFAILURE, "a part of the dialog could not be loaded"},
+    {CDERR_MEMALLOCFAILURE, "there was not enough memory"},
+    {CDERR_MEMLOCKFAILURE, "there was not enough memory"},
+    {CDERR_NOHOOK, "the program described the dialog wrongly"},
+    {CDERR_REGISTERMSGFAIL, "the dialog could not start"},
+    {FNERR_SUBCLASSFAILURE, "there was not enough memory"},
+    {FNERR_INVALIDFILENAME, "a file name is not valid"},
+};
+
+const char* dialogErrorWords(DWORD error) {
+    for (const DialogErrorWords& entry : DIALOG_ERROR_WORDS) {
+        if (entry.error == error) return entry.words;
+    }
+    return "of an error the system did not explain";
+}
+
+// A selection of more names than the buffer holds: nothing was read, and the files can
+// still be opened in parts, since each Open adds to what was read before.
+constexpr char SELECTION_TOO_LARGE_TEXT[] =
+    "Too many files were chosen at once: their names need more than 1048576 characters, the most one "
+    "Open can take. No file was read.\n"
+    "Open them in parts of a few thousand files: each Open adds its files to those read before.";
+static_assert(OPEN_FILE_BUFFER_CAPACITY == 1048576, "the text names the capacity");
+
+// The dialog failed for another reason than Cancel or a selection too large: says so, and
+// what else can bring the files in.
+void reportDialogFailure(HWND owner, DWORD error) {
+    if (error == FNERR_BUFFERTOOSMALL) {
+        MessageBoxA(owner, SELECTION_TOO_LARGE_TEXT, OPEN_DIALOG_TITLE, MB_OK | MB_ICONWARNING);
+        return;
+    }
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "The Open dialog failed: %s (common dialog error 0x%04X). No file was read.\n"
+                  "Try Open again. If it keeps failing, start Quorvalen with the files: drop them on its icon, "
+                  "or name them after it on a command line.",
+                  dialogErrorWords(error), static_cast<unsigned>(error));
+    MessageBoxA(owner, text, OPEN_DIALOG_TITLE, MB_OK | MB_ICONERROR);
+}
+
 }  // namespace
 
 void openDataFiles(HWND owner) {
-    std::fill(std::begin(fileNames), std::end(fileNames), '\0');  // no file name is proposed
-    OPENFILENAMEA settings = openDialogSettings(owner, readInitialFolder());
-    // Cancelled, or the selection did not fit: nothing is loaded and nothing is said.
-    if (GetOpenFileNameA(&settings) == 0) return;
-    SelectionCursor cursor = beginSelection(fileNames, sizeof fileNames, settings.nFileOffset);
-    while (nextSelectedPath(cursor, FOLDER_SEPARATOR, chosenPath, sizeof chosenPath)) {
-        if (loadSelectedFile(analysisState, owner, chosenPath)) hydraulicsFileLoaded(analysisState);
+    OpenBuffers buffers;
+    OPENFILENAMEA settings = openDialogSettings(owner, readInitialFolder(), buffers.fileNames);
+    if (GetOpenFileNameA(&settings) == 0) {
+        // Cancel is a choice and says nothing; any other failure is told.
+        const DWORD error = CommDlgExtendedError();
+        if (error != 0) reportDialogFailure(owner, error);
+        return;
+    }
+    SelectionCursor cursor = beginSelection(buffers.fileNames.data(), buffers.fileNames.size(), settings.nFileOffset);
+    while (nextSelectedPath(cursor, FOLDER_SEPARATOR, buffers.chosenPath.data(), buffers.chosenPath.size())) {
+        if (loadSelectedFile(analysisState, owner, buffers.chosenPath.data())) hydraulicsFileLoaded(analysisState);
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "core/file_refusal.h"
 
@@ -59,10 +60,12 @@ bool nextSelectedPath(SelectionCursor& cursor, char separator, char* out, std::s
 
 bool loadSelectedFile(AnalysisState& state, MessageOwner owner, const char* path) {
     if (setDataFilePath(state, path)) return loadDataFile(state, owner).kind == FileErrorKind::none;
-    // The reader's own words for a file it cannot open, with the whole path that was chosen.
-    static char text[32 + OPEN_FILE_BUFFER_CAPACITY + DATA_FILE_PATH_CAPACITY];
-    formatRefusalMessage(text, sizeof text, cannotOpenRefusal(RefusalReason::pathTooLong), path);
-    showMessage(owner, text, nullptr, MessageIcon::error);
+    // The reader's own words for a file it cannot open, with the whole path that was chosen
+    // and the reason under it.
+    const FileRefusal refusal = cannotOpenRefusal(RefusalReason::pathTooLong);
+    std::string text(formatRefusalMessage(nullptr, 0, refusal, path, RefusalWords::withReason), '\0');
+    formatRefusalMessage(text.data(), text.size() + 1, refusal, path, RefusalWords::withReason);
+    showMessage(owner, text.c_str(), nullptr, MessageIcon::error);
     state.dataValid = 0;
     return false;
 }

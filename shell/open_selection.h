@@ -8,9 +8,12 @@
 #include "core/analysis_state.h"
 #include "core/message.h"
 
-// The Open dialog's file-name buffer: a folder and many names fit, and a selection that
-// needs more makes the dialog fail rather than be cut.
-inline constexpr std::size_t OPEN_FILE_BUFFER_CAPACITY = 2600;
+// The Open dialog's file-name buffer: the folder, then every chosen name with its
+// terminator. It holds what a person selects for a study of several thousand files: 1 MiB
+// takes 4000 names of 255 characters (the longest a file system allows) after a folder of
+// 20000, or some 30000 names of 30 characters. A selection that needs more makes the
+// dialog fail rather than be cut, and the Open command says so.
+inline constexpr std::size_t OPEN_FILE_BUFFER_CAPACITY = std::size_t{1} << 20;
 
 // Joins a multiple selection's folder and names. Windows writes "\"; Linux paths use "/".
 #ifdef _WIN32

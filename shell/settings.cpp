@@ -181,13 +181,17 @@ bool loadPlacementFile(const char* path, WindowPlacement& out) {
     return ok;
 }
 
-bool savePlacementFile(const char* path, const WindowPlacement& placement) {
+WriteOutcome savePlacementFile(const char* path, const WindowPlacement& placement) {
     createConfigFolders(path);
-    std::FILE* file = openRegularFileForWriting(path);
-    if (file == nullptr) return false;
-    int written = std::fprintf(file, "%ld %ld %ld %ld\n", static_cast<long>(placement.x),
-                               static_cast<long>(placement.y), static_cast<long>(placement.width),
-                               static_cast<long>(placement.height));
-    bool closed = std::fclose(file) == 0;
-    return written > 0 && closed;
+    char line[64];  // four 32-bit values, their signs, three spaces and the line end
+    const int length = std::snprintf(line, sizeof line, "%ld %ld %ld %ld\n", static_cast<long>(placement.x),
+                                     static_cast<long>(placement.y), static_cast<long>(placement.width),
+                                     static_cast<long>(placement.height));
+    // Written beside the old file and renamed over it: a kill or a full disk never
+    // leaves an empty settings file that would make the next start forget the window.
+    return writeFileWhole(path, std::string_view(line, static_cast<std::size_t>(length)));
+}
+
+std::string settingsNotSavedText(const char* path, const WriteOutcome& outcome) {
+    return std::string("Cannot save the settings file ") + path + ": " + writeFailureText(outcome);
 }

@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
+
+#include "files/safe_write.h"
 
 // The main window's outer rectangle in screen pixels, as stored and as passed to window
 // creation. Signed 32-bit, as LONG is on every Windows target.
@@ -58,7 +61,11 @@ bool readPlacement(std::FILE* file, WindowPlacement& out);
 // does not hold four good values.
 bool loadPlacementFile(const char* path, WindowPlacement& out);
 
-// Replaces the file at path with the one line "left top width height" in plain decimal.
-// A missing configuration folder (quorvalen/ under the user's configuration folder) is
-// created first. Returns false when the file cannot be opened or written.
-bool savePlacementFile(const char* path, const WindowPlacement& placement);
+// Replaces the file at path with the one line "left top width height" in plain decimal,
+// whole or not at all. A missing configuration folder (quorvalen/ under the user's
+// configuration folder) is created first. Says which file could not be written and why.
+WriteOutcome savePlacementFile(const char* path, const WindowPlacement& placement);
+
+// The one text that tells the user Save settings could not write the file: its path and
+// the reason, as the system words it.
+std::string settingsNotSavedText(const char* path, const WriteOutcome& outcome);

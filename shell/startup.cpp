@@ -92,11 +92,30 @@ int runMessageLoop(HACCEL accelerators) {
     return static_cast<int>(message.wParam);
 }
 
-void saveWindowPlacement(HWND window) {
+namespace {
+
+// The rectangle the next start should open: the window's own, or, while it is minimised,
+// the one it will come back to (a minimised window lies parked off-screen, 160 x 28, and
+// would open so). On Windows rcNormalPosition counts from the work area, which differs
+// from the screen only beside a taskbar at the top or left.
+RECT rectangleToSave(HWND window) {
     RECT outer{};
     GetWindowRect(window, &outer);
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    if (GetWindowPlacement(window, &placement) && placement.showCmd == SW_SHOWMINIMIZED) outer = placement.rcNormalPosition;
+    return outer;
+}
+
+}  // namespace
+
+void saveWindowPlacement(HWND window) {
+    RECT outer = rectangleToSave(window);
     // No path could be derived at start-up: there is no file of ours to write.
     if (settingsPath[0] == '\0') return;
-    savePlacementFile(settingsPath, {outer.left, outer.top, extent(outer.left, outer.right),
-                                     extent(outer.top, outer.bottom)});
+    const WriteOutcome outcome = savePlacementFile(
+        settingsPath, {outer.left, outer.top, extent(outer.left, outer.right), extent(outer.top, outer.bottom)});
+    if (!outcome) {
+        MessageBoxA(window, settingsNotSavedText(settingsPath, outcome).c_str(), nullptr, MB_OK | MB_ICONERROR);
+    }
 }

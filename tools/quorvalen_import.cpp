@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -20,6 +22,7 @@
 #include "core/data_file.h"
 #include "core/file_refusal.h"
 #include "core/regular_file.h"
+#include "files/safe_write.h"
 #include "tools/results_table.h"
 
 namespace {
@@ -43,49 +46,106 @@ const char USAGE[] =
 
 const char USAGE_END[] =
     "\n"
-    "A table of up to 1000 particles becomes NAME.dat; a larger one NAME-1.dat, NAME-2.dat\n"
-    "... of 1000 ellipses each (the last one the rest): open them together and every\n"
-    "particle is counted. The paths of the files written are printed, one per line.\n"
+    "A table of up to 1000 particles becomes NAME.dat; a larger one NAME-01.dat, NAME-02.dat\n"
+    "... of 1000 ellipses each (the last one the rest), numbered with as many digits as\n"
+    "their count needs so that they sort in the table's order: open them together and\n"
+    "every particle is counted. The paths of the files written are printed, one per line.\n"
     "\n"
-    "A row whose Major or Minor axis is missing or not a number stops the import at that\n"
-    "line, and nothing is written.\n"
+    "Blank lines are skipped, and so are the rows Mean, SD, Min and Max that Analyze >\n"
+    "Summarize appends (how many is said on standard error). A row with fewer fields than\n"
+    "the header (a table cut short) stops the import at that line, and so does, without\n"
+    "--skip-invalid, a row whose Major or Minor axis is missing, not a number, zero or\n"
+    "negative; then nothing is written.\n"
     "Exit status: 0 when the files were written, 1 when the table could not be imported\n"
     "or a file not written, 2 on a usage error.\n";
 
-// The units a calibrated ImageJ image is measured in, and the scale factor that makes
-// metres of each, written as a data file writes it.
+// The units of length a calibrated ImageJ image is measured in, as ImageJ writes them and
+// as people type them (compared without regard to case), with the power of ten that
+// makes metres of each and the scale factor a data file writes for it.
 struct LengthUnit {
     std::string_view name;
+    int powerOfTen;
     const char* scaleFactor;
 };
 
 constexpr LengthUnit LENGTH_UNITS[] = {
-    {"um", "0.000001"}, {"\xC2\xB5m", "0.000001"}, {"\xCE\xBCm", "0.000001"}, {"mm", "0.001"}, {"m", "1"},
+    {"um", -6, "0.000001"},     {"\xC2\xB5m", -6, "0.000001"}, {"\xCE\xBCm", -6, "0.000001"},
+    {"micron", -6, "0.000001"}, {"microns", -6, "0.000001"},   {"nm", -9, "0.000000001"},
+    {"mm", -3, "0.001"},        {"m", 0, "1"},
 };
 
+// An uncalibrated table measures in pixels; --pixel-size says how large one is.
+constexpr std::string_view PIXEL_UNIT = "px";
+
 struct ImportRequest {
-    const char* scaleFactor = nullptr;
+    std::string scaleFactor;  // as the files write it; empty until known
+    bool pixels = false;      // --unit px
+    std::string pixelSize;    // --pixel-size, as given
     std::string name;
     std::string output;  // empty: the current folder
     bool force = false;
+    bool skipInvalid = false;
     bool help = false;
     bool version = false;
     std::vector<std::string> tables;
     std::string error;  // a usage error, empty when the command line is good
 };
 
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
 const LengthUnit* findUnit(std::string_view name) {
     for (const LengthUnit& unit : LENGTH_UNITS) {
-        if (unit.name == name) return &unit;
+        if (sameIgnoringCase(unit.name, name)) return &unit;
     }
     return nullptr;
 }
 
 std::string applyUnit(ImportRequest& request, const char* value) {
+    request.pixels = sameIgnoringCase(value, PIXEL_UNIT);
+    request.scaleFactor.clear();
+    if (request.pixels) return {};
     const LengthUnit* unit = findUnit(value);
-    if (unit == nullptr) return quotedProblem("unknown unit ", value, ": use um, mm or m");
+    if (unit == nullptr) return quotedProblem("unknown unit ", value, ": use um, nm, mm, m, or px with --pixel-size");
     request.scaleFactor = unit->scaleFactor;
     return {};
+}
+
+// The number times 10^power, written exactly: the number's own exponent is moved, so
+// that nothing is rounded before the data file reader rounds the scale factor.
+std::string timesPowerOfTen(std::string_view number, int power) {
+    if (number.starts_with('+')) number.remove_prefix(1);
+    const std::size_t mark = number.find_first_of("eE");
+    long exponent = power;
+    if (mark != std::string_view::npos) exponent += std::strtol(std::string(number.substr(mark + 1)).c_str(), nullptr, 10);
+    const std::string mantissa(number.substr(0, mark));
+    return exponent == 0 ? mantissa : mantissa + "e" + std::to_string(exponent);
+}
+
+// "0.5um": the size of one pixel as a scale factor (metres per pixel), or why it cannot
+// be one. The data file reader takes a scale factor of at most 1.
+std::string pixelScaleFactor(std::string_view size, std::string& scaleFactor) {
+    for (const LengthUnit& unit : LENGTH_UNITS) {
+        if (size.size() <= unit.name.size()) continue;
+        const std::string_view number = size.substr(0, size.size() - unit.name.size());
+        if (!sameIgnoringCase(size.substr(number.size()), unit.name) || !isDataFileNumber(number)) continue;
+        const std::size_t mark = number.find_first_of("eE");
+        const bool hugeExponent = mark != std::string_view::npos && number.size() - mark > 6;
+        scaleFactor = timesPowerOfTen(number, unit.powerOfTen);
+        const float stored = std::strtof(scaleFactor.c_str(), nullptr);  // as the data file reader keeps it
+        if (hugeExponent || !(stored > 0.0f) || stored > 1.0f)
+            return quotedProblem("the pixel size ", size, " must be above 0 and at most 1 m");
+        return {};
+    }
+    return quotedProblem("the pixel size ", size, " is not a size with its unit, such as 0.5um or 250nm");
+}
+
+std::string applyPixelSize(ImportRequest& request, const char* value) {
+    request.pixelSize = value;
+    return request.pixelSize.empty() ? "the pixel size is empty" : std::string();
 }
 
 // The name stands on the files' first line and in their file names.
@@ -116,12 +176,20 @@ std::string applyForce(ImportRequest& request, const char*) {
     return {};
 }
 
+std::string applySkipInvalid(ImportRequest& request, const char*) {
+    request.skipInvalid = true;
+    return {};
+}
+
 using cli::Value;
 
 constexpr cli::Option<ImportRequest> IMPORT_OPTIONS[] = {
     {{'\0', "unit", Value::required, "UNIT"}, applyUnit,
-     {"--unit UNIT", "the table's unit of length, um, mm or m (what the image was\n"
-                     "calibrated in): the files' scale factor makes metres of it"}},
+     {"--unit UNIT", "the table's unit of length: um (or \xC2\xB5m, micron), nm, mm or m, in\n"
+                     "any case (what the image was calibrated in): the files' scale\n"
+                     "factor makes metres of it; px for an uncalibrated table, with"}},
+    {{'\0', "pixel-size", Value::required, "SIZE"}, applyPixelSize,
+     {"--pixel-size SIZE", "the size of one pixel and its unit, such as 0.5um or 250nm"}},
     {{'\0', "name", Value::required, "NAME"}, applyName,
      {"--name NAME", "the set name on the files' first line, and their name (NAME.dat);\n"
                      "by default the table's file name without its extension. The\n"
@@ -130,13 +198,23 @@ constexpr cli::Option<ImportRequest> IMPORT_OPTIONS[] = {
      {"--output DIR", "the folder the files go to (by default the current one)"}},
     {{'\0', "force", Value::none, nullptr}, applyForce,
      {"--force", "replace files of those names; without it nothing is replaced"}},
+    {{'\0', "skip-invalid", Value::none, nullptr}, applySkipInvalid,
+     {"--skip-invalid", "leave out the rows whose Major or Minor axis is missing, not a\n"
+                        "number, zero or negative (and say which) instead of refusing"}},
 };
 
 // What the command line lacks once every argument is taken.
 std::string missingProblem(const ImportRequest& request) {
     if (request.tables.empty()) return "no table given";
     if (request.tables.size() > 1) return quotedProblem("one table at a time: ", request.tables[1], " is a second one");
-    if (request.scaleFactor == nullptr) return "--unit um|mm|m is needed: a Results table does not say its unit";
+    if (request.scaleFactor.empty() && !request.pixels)
+        return "--unit um|nm|mm|m|px is needed: a Results table does not say its unit";
+    if (request.pixels && request.pixelSize.empty()) return "--unit px needs --pixel-size, the size of one pixel (such as 0.5um)";
+    if (!request.pixels && !request.pixelSize.empty()) return "--pixel-size goes with --unit px";
+    if (request.pixels) {
+        std::string scaleFactor;
+        return pixelScaleFactor(request.pixelSize, scaleFactor);
+    }
     return {};
 }
 
@@ -149,6 +227,7 @@ ImportRequest parseCommandLine(int argc, char** argv) {
     request.error = line.error;
     if (!request.error.empty() || request.help || request.version) return request;
     request.error = missingProblem(request);
+    if (request.error.empty() && request.pixels) pixelScaleFactor(request.pixelSize, request.scaleFactor);
     if (request.error.empty() && request.name.empty()) {
         request.name = fs::path(request.tables.front()).stem().string();
         request.error = nameProblem(request.name);
@@ -169,12 +248,29 @@ std::string refusalWords(RefusalReason reason) {
     return text;
 }
 
+// Text as it may be printed: a control byte (which would move the cursor, ring or cut
+// the line) is written as \xNN.
+std::string printable(std::string_view text) {
+    std::string shown;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F) {
+            shown += c;
+            continue;
+        }
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+        shown += escaped;
+    }
+    return shown;
+}
+
 // The whole table, or false after saying why it cannot be read.
 bool readTable(const std::string& path, std::string& text) {
     OpenFailure failure = OpenFailure::none;
     std::FILE* file = openRegularFileForReading(path.c_str(), &failure);
     if (file == nullptr) {
-        std::fprintf(stderr, "%scannot read %s: %s\n", PROGRAM_PREFIX, path.c_str(),
+        std::fprintf(stderr, "%scannot read %s: %s\n", PROGRAM_PREFIX, printable(path).c_str(),
                      refusalWords(OPEN_REASONS[static_cast<int>(failure)]).c_str());
         return false;
     }
@@ -182,65 +278,171 @@ bool readTable(const std::string& path, std::string& text) {
     for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
     const bool failed = std::ferror(file) != 0;
     std::fclose(file);
-    if (failed) std::fprintf(stderr, "%scannot read %s: %s\n", PROGRAM_PREFIX, path.c_str(), refusalWords(RefusalReason::unreadable).c_str());
+    if (failed) std::fprintf(stderr, "%scannot read %s: %s\n", PROGRAM_PREFIX, printable(path).c_str(), refusalWords(RefusalReason::unreadable).c_str());
     return !failed;
 }
 
 std::string columnList(const std::vector<std::string>& columns) {
     std::string list;
-    for (const std::string& column : columns) list.append(list.empty() ? "\"" : ", \"").append(column).append("\"");
+    for (const std::string& column : columns) list.append(list.empty() ? "\"" : ", \"").append(printable(column)).append("\"");
     return list;
 }
 
-// Why the table gives no particles, in one line after the program's name.
-std::string tableProblemText(const std::string& path, const ResultsTable& table) {
-    switch (table.problem) {
-        case TableProblem::none: return path + " holds no particle: a header and no row";
-        case TableProblem::empty: return path + " is empty: a Results table begins with its header row";
-        case TableProblem::noAxisColumns: {
-            const bool major = std::find(table.columns.begin(), table.columns.end(), "Major") != table.columns.end();
-            const bool minor = std::find(table.columns.begin(), table.columns.end(), "Minor") != table.columns.end();
-            const std::string lacking = !major && !minor ? "Major and Minor columns" : major ? "Minor column" : "Major column";
-            return path + " has no " + lacking + " (its columns: " + columnList(table.columns) +
-                   "); tick \"Fit ellipse\" in Analyze > Set Measurements before Analyze Particles";
-        }
-        case TableProblem::badAxis: {
-            const std::string where = path + ", line " + std::to_string(table.line) + " (particle " + std::to_string(table.particle) + "): ";
-            if (table.found.empty()) return where + "no " + table.column + " axis";
-            const std::string hint = table.found.find(',') != std::string::npos ? " (a decimal comma? numbers use a point)" : "";
-            return where + "the " + table.column + " axis \"" + table.found + "\" is not a number" + hint;
-        }
+const char SAVE_AS_CSV[] =
+    "save the Results table as CSV (in ImageJ, File > Save As in the Results window; in a "
+    "spreadsheet, Save As > CSV)";
+
+const char SKIP_HINT[] = " (--skip-invalid leaves such rows out)";
+
+std::string axisProblemText(const ResultsTable& table) {
+    const std::string found = "\"" + printable(table.found) + "\"";
+    switch (table.fault) {
+        case AxisFault::missing: return "no " + table.column + " axis" + SKIP_HINT;
+        case AxisFault::notANumber:
+            if (table.found.find(',') != std::string::npos)
+                return "the " + table.column + " axis " + found + " is not a number (a decimal comma? numbers use a point)";
+            return "the " + table.column + " axis " + found + " is not a number" + SKIP_HINT;
+        case AxisFault::notPositive: return "the " + table.column + " axis " + found + " is zero or negative" + SKIP_HINT;
+        case AxisFault::outOfRange:
+            return "the " + table.column + " axis " + found + " is 0 or infinite once scaled to metres as a 32-bit value" +
+                   SKIP_HINT;
     }
     return {};
 }
 
-// NAME.dat for one file, NAME-1.dat, NAME-2.dat ... for several.
+std::string missingColumnsText(const ResultsTable& table) {
+    const bool major = std::find(table.columns.begin(), table.columns.end(), "Major") != table.columns.end();
+    const bool minor = std::find(table.columns.begin(), table.columns.end(), "Minor") != table.columns.end();
+    const std::string lacking = !major && !minor ? "Major and Minor columns" : major ? "Minor column" : "Major column";
+    return " has no " + lacking + " (its columns: " + columnList(table.columns) +
+           "); tick \"Fit ellipse\" in Analyze > Set Measurements before Analyze Particles";
+}
+
+// Why a table that was read gives no particle.
+std::string noParticleText(const ResultsTable& table) {
+    if (table.summaryRows == 0 && table.skippedLines.empty()) return " holds no particle: a header and no row";
+    return " holds no particle: every row was left out (" + std::to_string(table.summaryRows) + " summary, " +
+           std::to_string(table.skippedLines.size()) + " invalid)";
+}
+
+// Why the table gives no particles, in one line after the program's name.
+std::string tableProblemText(const std::string& path, const ResultsTable& table) {
+    const std::string shownPath = printable(path);
+    const std::string where = shownPath + ", line " + std::to_string(table.line);
+    switch (table.problem) {
+        case TableProblem::none: return shownPath + noParticleText(table);
+        case TableProblem::empty: return shownPath + " is empty: a Results table begins with its header row";
+        case TableProblem::spreadsheet: return shownPath + " is a spreadsheet workbook, not a text table: " + SAVE_AS_CSV;
+        case TableProblem::binary: return shownPath + " is not a text table (it holds binary bytes): " + SAVE_AS_CSV;
+        case TableProblem::noHeader:
+            return where + ": the first line holds numbers, not column names: save the table with its headers "
+                           "(in ImageJ, tick \"Save column headers\" in Edit > Options > Input/Output)";
+        case TableProblem::noAxisColumns: return shownPath + missingColumnsText(table);
+        case TableProblem::shortRow:
+            return where + ": the row has " + std::to_string(table.fields) + " of " + std::to_string(table.headerFields) +
+                   " fields: the table may have been cut short";
+        case TableProblem::badAxis:
+            return where + " (particle " + std::to_string(table.particle) + "): " + axisProblemText(table);
+    }
+    return {};
+}
+
+// "lines 4, 9 and 17", the first ten of them, and how many more.
+std::string lineList(const std::vector<int>& lines) {
+    constexpr std::size_t SHOWN = 10;
+    const std::size_t shown = std::min(lines.size(), SHOWN);
+    std::string text = lines.size() == 1 ? "line " : "lines ";
+    for (std::size_t i = 0; i < shown; ++i) {
+        const bool last = i + 1 == shown && lines.size() <= SHOWN;
+        text += (i == 0 ? "" : last ? " and " : ", ") + std::to_string(lines[i]);
+    }
+    if (lines.size() > SHOWN) text += " and " + std::to_string(lines.size() - SHOWN) + " more";
+    return text;
+}
+
+// What the import left out of the table, on standard error.
+void tellLeftOut(const ResultsTable& table) {
+    if (table.summaryRows > 0) {
+        std::fprintf(stderr, "%sskipped %d summary row%s (Mean, SD, Min, Max): they are not particles\n", PROGRAM_PREFIX,
+                     table.summaryRows, table.summaryRows == 1 ? "" : "s");
+    }
+    if (!table.skippedLines.empty()) {
+        const std::size_t count = table.skippedLines.size();
+        std::fprintf(stderr, "%sskipped %zu row%s with an axis missing, not a number, zero or negative: %s\n",
+                     PROGRAM_PREFIX, count, count == 1 ? "" : "s", lineList(table.skippedLines).c_str());
+    }
+}
+
+// The number of a part, with as many leading zeros as the largest needs (and at least
+// two), so that the parts sort in the table's order by name: NAME-01.dat ... NAME-12.dat.
+std::string partNumber(std::size_t k, std::size_t parts) {
+    const std::size_t width = std::max<std::size_t>(2, std::to_string(parts).size());
+    const std::string digits = std::to_string(k);
+    return std::string(width - std::min(width, digits.size()), '0') + digits;
+}
+
+// NAME.dat for one file, NAME-01.dat, NAME-02.dat ... for several.
 std::vector<fs::path> outputPaths(const ImportRequest& request, std::size_t files) {
     std::vector<fs::path> paths;
     for (std::size_t k = 1; k <= files; ++k) {
-        const std::string suffix = files == 1 ? ".dat" : "-" + std::to_string(k) + ".dat";
+        const std::string suffix = files == 1 ? ".dat" : "-" + partNumber(k, files) + ".dat";
         paths.push_back(fs::path(request.output) / (request.name + suffix));
     }
     return paths;
 }
 
-// Refuses, before anything is written, to replace a file unless asked to; warns of the
-// files of an earlier, larger import that would be opened with these by NAME-*.dat.
-bool checkTargets(const ImportRequest& request, const std::vector<fs::path>& paths) {
+// True when file is NAME.dat or NAME-<digits>.dat: a part of some import of that name,
+// which NAME*.dat in a shell would open with this one's.
+bool isPartName(const std::string& file, const std::string& name) {
+    if (!file.starts_with(name) || !file.ends_with(".dat")) return false;
+    const std::string_view middle = std::string_view(file).substr(name.size(), file.size() - name.size() - 4);
+    if (middle.empty()) return true;
+    return middle.size() > 1 && middle.front() == '-' &&
+           std::all_of(middle.begin() + 1, middle.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The parts of an earlier import of this name in the output folder that this one does
+// not replace, sorted.
+std::vector<fs::path> earlierParts(const ImportRequest& request, const std::vector<fs::path>& paths) {
+    std::vector<fs::path> found;
+    std::error_code error;
+    const fs::path folder = request.output.empty() ? fs::path(".") : fs::path(request.output);
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string file = it->path().filename().string();
+        const fs::path path = fs::path(request.output) / file;
+        if (isPartName(file, request.name) && std::find(paths.begin(), paths.end(), path) == paths.end())
+            found.push_back(path);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// Refuses, before anything is written, to replace a file unless asked to, and to write
+// to anything but a regular file (a FIFO would hold the import for ever); points out the
+// files of an earlier import that would be opened with these by NAME*.dat.
+// Returns the exit status of a refusal, or EXIT_IMPORTED to go on.
+int checkTargets(const ImportRequest& request, const std::vector<fs::path>& paths) {
     std::error_code error;
     for (const fs::path& path : paths) {
+        const TargetProblem problem = targetProblem(path.string(), WriteMode::replace);
+        if (problem == TargetProblem::folder || problem == TargetProblem::notRegularFile) {
+            std::fprintf(stderr, "%s%s %s: name another file with --name or --output\n", PROGRAM_PREFIX, printable(path.string()).c_str(),
+                         targetProblemText(problem));
+            return cli::EXIT_USAGE;
+        }
         if (!request.force && (fs::exists(fs::symlink_status(path, error)))) {
-            std::fprintf(stderr, "%s%s exists: --force replaces it\n", PROGRAM_PREFIX, path.c_str());
-            return false;
+            std::fprintf(stderr, "%s%s exists: --force replaces it\n", PROGRAM_PREFIX, printable(path.string()).c_str());
+            return EXIT_NOT_IMPORTED;
         }
     }
-    const std::size_t next = paths.size() == 1 ? 1 : paths.size() + 1;
-    const fs::path stale = fs::path(request.output) / (request.name + "-" + std::to_string(next) + ".dat");
-    if (fs::exists(stale, error)) {
-        std::fprintf(stderr, "%swarning: %s, of an earlier import, is still there: it is not part of this one\n",
-                     PROGRAM_PREFIX, stale.c_str());
-    }
-    return true;
+    const std::vector<fs::path> stale = earlierParts(request, paths);
+    if (stale.empty()) return EXIT_IMPORTED;
+    std::string names;
+    for (std::size_t i = 0; i < stale.size(); ++i)
+        names += (i == 0 ? "" : i + 1 == stale.size() ? " and " : ", ") + printable(stale[i].string());
+    std::fprintf(stderr, "%swarning: %s, of an earlier import, %s still there: %s not part of this one\n", PROGRAM_PREFIX,
+                 names.c_str(), stale.size() == 1 ? "is" : "are", stale.size() == 1 ? "it is" : "they are");
+    return EXIT_IMPORTED;
 }
 
 // One data file of ellipses: the particles from `from` on, `count` of them.
@@ -251,53 +453,41 @@ std::string ellipseFileText(const ImportRequest& request, const std::vector<Axis
     return dataFileText({request.name, request.scaleFactor, {}, ellipses, {}});
 }
 
-// Creates path (never replacing a file unless forced; never writing into a FIFO or a
-// device) and writes text; false after saying why not.
-bool writeDataFile(const ImportRequest& request, const fs::path& path, const std::string& text) {
-    std::FILE* file = nullptr;
-    if (request.force) {
-        file = openRegularFileForWriting(path.c_str());
-    } else {
-        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        file = fd < 0 ? nullptr : fdopen(fd, "w");
-        if (fd >= 0 && file == nullptr) close(fd);
-    }
-    bool written = file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    int error = errno;
-    if (file != nullptr && std::fclose(file) != 0 && written) {
-        written = false;
-        error = errno;
-    }
-    if (!written) std::fprintf(stderr, "%scannot write %s: %s\n", PROGRAM_PREFIX, path.c_str(), std::strerror(error));
-    return written;
-}
-
-// Every file, or none: a failure removes the files this import has written.
+// Every file, or none: all of them are written to the disk before the first one takes its
+// name, so that a failure (a full disk at any part) or a kill leaves an earlier import
+// whole; a failure removes only files this import created. Without --force no file is
+// ever replaced, not even one that another program creates meanwhile.
 bool writeDataFiles(const ImportRequest& request, const std::vector<AxisPair>& particles, const std::vector<fs::path>& paths) {
     const std::size_t perFile = MAX_SHAPES_PER_KIND;
+    std::vector<std::string> texts;
     for (std::size_t k = 0; k < paths.size(); ++k) {
         const std::size_t from = k * perFile;
-        const std::size_t count = std::min(perFile, particles.size() - from);
-        if (!writeDataFile(request, paths[k], ellipseFileText(request, particles, from, count))) {
-            for (std::size_t written = 0; written <= k; ++written) std::remove(paths[written].c_str());
-            return false;
-        }
+        texts.push_back(ellipseFileText(request, particles, from, std::min(perFile, particles.size() - from)));
     }
-    return true;
+    std::vector<FileToWrite> files;
+    for (std::size_t k = 0; k < paths.size(); ++k) files.push_back({paths[k].string(), texts[k]});
+    const WriteOutcome outcome = writeFilesWhole(files, request.force ? WriteMode::replace : WriteMode::createOnly);
+    if (!outcome) {
+        std::fprintf(stderr, "%scannot write %s: %s\n", PROGRAM_PREFIX, printable(outcome.path).c_str(), writeFailureText(outcome).c_str());
+    }
+    return outcome.written;
 }
 
 int runImport(const ImportRequest& request) {
     const std::string& path = request.tables.front();
     std::string text;
     if (!readTable(path, text)) return EXIT_NOT_IMPORTED;
-    const ResultsTable table = readResultsTable(text);
+    const ResultsTable table =
+        readResultsTable(text, {request.skipInvalid, std::strtof(request.scaleFactor.c_str(), nullptr)});
     if (table.problem != TableProblem::none || table.particles.empty()) {
         std::fprintf(stderr, "%s%s\n", PROGRAM_PREFIX, tableProblemText(path, table).c_str());
         return EXIT_NOT_IMPORTED;
     }
     const std::size_t files = (table.particles.size() + MAX_SHAPES_PER_KIND - 1) / MAX_SHAPES_PER_KIND;
     const std::vector<fs::path> paths = outputPaths(request, files);
-    if (!checkTargets(request, paths) || !writeDataFiles(request, table.particles, paths)) return EXIT_NOT_IMPORTED;
+    if (const int refusal = checkTargets(request, paths); refusal != EXIT_IMPORTED) return refusal;
+    if (!writeDataFiles(request, table.particles, paths)) return EXIT_NOT_IMPORTED;
+    tellLeftOut(table);
     for (const fs::path& written : paths) std::printf("%s\n", written.c_str());
     return std::fflush(stdout) == 0 ? EXIT_IMPORTED : EXIT_NOT_IMPORTED;
 }

@@ -101,9 +101,11 @@ FileRefusal loadOneFile(AnalysisState& state, const char* path, MessageLog& log,
         showMessage(&log, text.c_str(), nullptr, MessageIcon::error);
         state.dataValid = 0;
     }
-    // A refused load shows exactly one message, its last.
+    // A refused load shows exactly one message, its last: the box gives the reason under
+    // its first line, a line of the report after it, so the two are kept apart.
     if (refusal.kind != FileErrorKind::none && !log.messages.empty()) {
         ReportMessage& shown = log.messages.back();
+        shown.text = formatted([&](char* out, std::size_t capacity) { return formatRefusalMessage(out, capacity, refusal, path); });
         shown.reason = formatted([&](char* out, std::size_t capacity) { return formatRefusalReason(out, capacity, refusal); });
         shown.line = refusal.kind == FileErrorKind::badData ? refusal.line : 0;
     }
@@ -243,8 +245,8 @@ int printReport(const ReportRequest& request, MessageLog& log, LoadSummary& summ
     return EXIT_LOADED;
 }
 
-// The class figure of everything loaded. A figure that could not be finished is removed,
-// so that no half-written file is taken for a result.
+// The class figure of everything loaded. It replaces a file of that name whole or not at
+// all: a figure that could not be finished leaves the earlier one as it was.
 int writePlot(const ReportRequest& request, const LoadSummary& summary) {
     const HydraulicSummary hydraulic = hydraulicSummary(request);
     const ClassFigure figure = classFigure(hydraulicSums.classes, figureTitle(summary.files), hydraulic.hydraulicDiameter);
@@ -256,7 +258,6 @@ int writePlot(const ReportRequest& request, const LoadSummary& summary) {
     }
     const std::string problem = writeClassFigure(request.plotPath, request.plotFormat, figure);
     if (problem.empty()) return EXIT_LOADED;
-    std::remove(request.plotPath.c_str());
     std::fprintf(stderr, "%scannot write the figure %s: %s\n", PROGRAM_PREFIX, request.plotPath.c_str(), problem.c_str());
     return EXIT_LOAD_FAILED;
 }

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "cli/options.h"
+#include "files/safe_write.h"
 #include "hydraulics/area.h"
 
 namespace {
@@ -155,6 +156,10 @@ std::string plotProblem(std::string_view path, FigureFormat& format) {
     const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
     std::error_code error;
     if (fs::is_directory(file, error)) return quotedProblem("cannot write the figure: ", path, " is a folder");
+    // A FIFO would hold the report until someone reads it; a device is no figure.
+    if (targetProblem(file.string(), WriteMode::replace) == TargetProblem::notRegularFile) {
+        return quotedProblem("cannot write the figure: ", path, " is not a regular file (a pipe or a device)");
+    }
     if (!fs::is_directory(folder, error)) return quotedProblem("cannot write the figure: there is no folder ", folder.string(), "");
     if (access(folder.c_str(), W_OK | X_OK) != 0) {
         return quotedProblem("cannot write the figure: no permission to write in the folder ", folder.string(), "");

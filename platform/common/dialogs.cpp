@@ -98,6 +98,12 @@ HWND createDialogWindow(const rc::DialogTemplate& layout, HWND owner, DLGPROC pr
 
 // ---- the Open dialog's buffer
 
+// A failed Open dialog: CommDlgExtendedError answers `error` until the next dialog.
+FileDialogOutcome dialogFailed(DWORD error, std::string why) {
+    state().commonDialogError = error;
+    return {FALSE, {}, 0, std::move(why)};
+}
+
 std::string folderOf(const std::string& path) {
     std::size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
@@ -111,9 +117,9 @@ FileDialogOutcome bufferTooSmall(OPENFILENAMEA& ofn, std::size_t needed) {
         ofn.lpstrFile[0] = static_cast<char>(size & 0xFF);
         ofn.lpstrFile[1] = static_cast<char>(size >> 8);
     }
-    return {FALSE, {}, 0,
-            "the selection needs " + std::to_string(needed) + " characters; nMaxFile is " +
-                std::to_string(ofn.nMaxFile) + " (FNERR_BUFFERTOOSMALL)"};
+    return dialogFailed(FNERR_BUFFERTOOSMALL, "the selection needs " + std::to_string(needed) +
+                                                  " characters; nMaxFile is " + std::to_string(ofn.nMaxFile) +
+                                                  " (FNERR_BUFFERTOOSMALL)");
 }
 
 WORD extensionOffset(const std::string& path, std::size_t nameOffset) {
@@ -129,7 +135,7 @@ FileDialogOutcome writeOneFile(OPENFILENAMEA& ofn, const std::string& path) {
     std::memcpy(ofn.lpstrFile, path.c_str(), needed);
     std::size_t slash = path.rfind('/');
     std::size_t nameOffset = slash == std::string::npos ? 0 : slash + 1;
-    if (nameOffset > 0xFFFF) return {FALSE, {}, 0, "the path is too long for nFileOffset"};
+    if (nameOffset > 0xFFFF) return dialogFailed(FNERR_INVALIDFILENAME, "the path is too long for nFileOffset (FNERR_INVALIDFILENAME)");
     ofn.nFileOffset = static_cast<WORD>(nameOffset);
     ofn.nFileExtension = extensionOffset(path, nameOffset);
     if (ofn.lpstrFileTitle != nullptr && ofn.nMaxFileTitle > 0) {
@@ -147,7 +153,8 @@ FileDialogOutcome writeSeveralFiles(OPENFILENAMEA& ofn, const std::string& folde
     std::size_t needed = folder.size() + 2;
     for (const std::string& n : names) needed += n.size() + 1;
     if (needed > ofn.nMaxFile) return bufferTooSmall(ofn, needed);
-    if (folder.size() + 1 > 0xFFFF) return {FALSE, {}, 0, "the folder is too long for nFileOffset"};
+    if (folder.size() + 1 > 0xFFFF)
+        return dialogFailed(FNERR_INVALIDFILENAME, "the folder is too long for nFileOffset (FNERR_INVALIDFILENAME)");
     char* out = ofn.lpstrFile;
     std::memcpy(out, folder.c_str(), folder.size() + 1);
     out += folder.size() + 1;
@@ -190,7 +197,7 @@ FileDialogOutcome writeChoice(OPENFILENAMEA& ofn, const FileChoice& choice, std:
         return writeOneFile(ofn, choice.paths.front());
     }
     if (!(ofn.Flags & OFN_ALLOWMULTISELECT))
-        return {FALSE, {}, 0, "several files chosen but the dialog allows only one"};
+        return dialogFailed(CDERR_DIALOGFAILURE, "several files chosen but the dialog allows only one (CDERR_DIALOGFAILURE)");
     chosenFolder = commonFolder(choice.paths);
     return writeSeveralFiles(ofn, chosenFolder, namesIn(chosenFolder, choice.paths));
 }
@@ -395,13 +402,21 @@ BOOL WINAPI EndDialog(HWND hDlg, INT_PTR nResult) {
 }
 
 BOOL WINAPI GetOpenFileNameA(LPOPENFILENAMEA lpofn) {
+    state().commonDialogError = 0;
     if (lpofn == nullptr ||
         (lpofn->lStructSize != OPENFILENAME_SIZE_VERSION_400A && lpofn->lStructSize != sizeof(OPENFILENAMEA))) {
         reportFault("GetOpenFileNameA: lStructSize is neither the 4.0 nor the full structure size");
+        state().commonDialogError = CDERR_STRUCTSIZE;
         return FALSE;
     }
     if (lpofn->lpstrFile == nullptr || lpofn->nMaxFile == 0) {
         reportFault("GetOpenFileNameA: no file-name buffer");
+        state().commonDialogError = CDERR_INITIALIZATION;
+        return FALSE;
+    }
+    // The dialog could not be made at all: the person never sees it.
+    if (injectedFailure(qv::OutsideCall::GetOpenFileNameA, [] { return "the dialog could not be created (CDERR_DIALOGFAILURE)"; })) {
+        state().commonDialogError = CDERR_DIALOGFAILURE;
         return FALSE;
     }
     disable(lpofn->hwndOwner);
@@ -413,6 +428,8 @@ BOOL WINAPI GetOpenFileNameA(LPOPENFILENAMEA lpofn) {
     enable(lpofn->hwndOwner);
     return outcome.result;
 }
+
+DWORD WINAPI CommDlgExtendedError() { return state().commonDialogError; }
 
 // ---- modeless dialogs
 

@@ -44,10 +44,12 @@ struct Window {
     WORD smallIconId = 0;
     RECT windowRect{};    // outer rectangle in screen pixels
     RECT restoredRect{};  // the outer rectangle to return to after a minimize
+    RECT normalRect{};    // the outer rectangle when neither minimised nor maximised
     LONG clientWidth = 0;
     LONG clientHeight = 0;
     bool visible = false;
     bool minimized = false;
+    bool maximized = false;
     int disabledBy = 0;  // modal boxes currently disabling this window
     // Update region, kept as its bounding rectangle.
     RECT update{};
@@ -107,6 +109,7 @@ struct State {
     Clipboard clipboard;
     std::string commandLine;
     bool handingBackKey = false;  // a key is on its way back to the toolkit's menu bar
+    DWORD commonDialogError = 0;  // CommDlgExtendedError's answer
 };
 
 State& state();

@@ -8,10 +8,10 @@
 
 namespace qv {
 
-enum class OutsideCall { GlobalAlloc, GlobalLock, OpenClipboard, SetClipboardData, Count };
+enum class OutsideCall { GlobalAlloc, GlobalLock, OpenClipboard, SetClipboardData, GetOpenFileNameA, Count };
 
 inline constexpr const char* OUTSIDE_CALL_NAMES[] = {"GlobalAlloc", "GlobalLock", "OpenClipboard",
-                                                     "SetClipboardData"};
+                                                     "SetClipboardData", "GetOpenFileNameA"};
 static_assert(std::size(OUTSIDE_CALL_NAMES) == static_cast<std::size_t>(OutsideCall::Count));
 
 // The next call of that function fails (calls add up).

@@ -103,6 +103,7 @@ void placeWindow(Window& w, int x, int y, int width, int height) {
         outerHeight = height;
     }
     w.windowRect = {left, top, left + outerWidth, top + outerHeight};
+    w.normalRect = w.windowRect;
     clientFromOuter(w);
 }
 
@@ -122,6 +123,7 @@ void restore(Window& w) {
     if (!w.minimized) return;
     w.minimized = false;
     w.windowRect = w.restoredRect;
+    if (!w.maximized) w.normalRect = w.windowRect;
     clientFromOuter(w);
     invalidateClient(w, nullptr, true);
     sendMessage(toHwnd(w.number), WM_SIZE, SIZE_RESTORED, MAKELPARAM(w.clientWidth, w.clientHeight));
@@ -302,6 +304,8 @@ void resizeClientArea(Window& w, LONG width, LONG height) {
     LONG oldWidth = w.clientWidth;
     LONG oldHeight = w.clientHeight;
     w.windowRect = outerFromClient(w, w.windowRect.left, w.windowRect.top, width, height);
+    w.normalRect = w.windowRect;
+    w.maximized = false;
     clientFromOuter(w);
     invalidateAfterResize(w, oldWidth, oldHeight, false);
     sendMessage(toHwnd(w.number), WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
@@ -321,7 +325,11 @@ void configureWindow(Window& w, const qv::WindowGeometry& g) {
     LONG oldWidth = w.clientWidth;
     LONG oldHeight = w.clientHeight;
     w.minimized = false;
+    w.maximized = g.state == qv::SizeState::Maximized;
     w.windowRect = g.outer;
+    // The normal rectangle follows the window only while it is neither minimised nor
+    // maximised; a desktop's reports while iconified leave it alone.
+    if (!w.maximized) w.normalRect = g.outer;
     w.clientWidth = std::max<LONG>(0, g.clientWidth);
     w.clientHeight = std::max<LONG>(0, g.clientHeight);
     bool resized = w.clientWidth != oldWidth || w.clientHeight != oldHeight;
@@ -465,6 +473,17 @@ BOOL WINAPI GetWindowRect(HWND hWnd, LPRECT lpRect) {
     Window* w = findWindow(hWnd);
     if (w == nullptr || lpRect == nullptr) return FALSE;
     *lpRect = w->windowRect;
+    return TRUE;
+}
+
+BOOL WINAPI GetWindowPlacement(HWND hWnd, WINDOWPLACEMENT* lpwndpl) {
+    Window* w = findWindow(hWnd);
+    if (w == nullptr || lpwndpl == nullptr || lpwndpl->length != sizeof(WINDOWPLACEMENT)) return FALSE;
+    lpwndpl->flags = 0;
+    lpwndpl->showCmd = static_cast<UINT>(w->minimized ? SW_SHOWMINIMIZED : w->maximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
+    lpwndpl->ptMinPosition = w->minimized ? POINT{ICONIC_POS, ICONIC_POS} : POINT{-1, -1};
+    lpwndpl->ptMaxPosition = POINT{-1, -1};
+    lpwndpl->rcNormalPosition = w->normalRect;
     return TRUE;
 }
 

@@ -1,12 +1,16 @@
 // The headless desktop: actions in, transcript out. See headless_desktop.h for both formats.
 #include "platform/headless/headless_desktop.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <istream>
 #include <ostream>
+#include <sstream>
+
+#include <fnmatch.h>
 
 #include "platform/common/desktop.h"
 #include "platform/common/test_seam.h"
@@ -142,7 +146,18 @@ std::string openDialogFilter(const std::vector<OpenDialogFacts::Filter>& filters
 HeadlessDesktop::HeadlessDesktop(std::istream& actions, std::ostream& transcript, CellSize cell)
     : actions_(actions), out_(transcript), cell_(cell) {}
 
-void HeadlessDesktop::write(const std::string& line) { out_ << line << '\n' << std::flush; }
+// A transcript line is text: a control byte that reaches it raw (an action echoed as read,
+// a script error quoting it, a CR of a script with CR LF line ends) is written escaped.
+void HeadlessDesktop::write(const std::string& line) {
+    std::string shown;
+    shown.reserve(line.size());
+    for (const char c : line) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) shown += escapeBytes(std::string_view(&c, 1));
+        else shown += c;
+    }
+    out_ << shown << '\n' << std::flush;
+}
 
 void HeadlessDesktop::watchFolder(const std::string& folder) { files_.watch(folder); }
 
@@ -208,6 +223,8 @@ void HeadlessDesktop::performAt(const Line& line, bool echo, bool meanwhile) {
         choice.kind = ScriptedChoice::Kind::Pick;
         choice.folder = words[0];
         choice.names.assign(words.begin() + 1, words.end());
+        // A bare * is every file the dialog lists (Ctrl+A); "*" in quotes is a name.
+        choice.everyFile = words.size() == 2 && words[1] == "*" && !rest.ends_with("\"*\"");
         fileChoices_.push_back(choice);
     } else if (verb == "type") {
         std::string path = rest.size() >= 2 && rest.front() == '"' && rest.back() == '"'
@@ -248,7 +265,7 @@ void HeadlessDesktop::performAt(const Line& line, bool echo, bool meanwhile) {
         std::size_t k = 0;
         while (k < std::size(OUTSIDE_CALL_NAMES) && (words.size() != 1 || words[0] != OUTSIDE_CALL_NAMES[k])) ++k;
         if (k == std::size(OUTSIDE_CALL_NAMES))
-            throw ScriptError("fail takes GlobalAlloc, GlobalLock, OpenClipboard or SetClipboardData");
+            throw ScriptError("fail takes GlobalAlloc, GlobalLock, OpenClipboard, SetClipboardData or GetOpenFileNameA");
         failNextCall(static_cast<OutsideCall>(k));
     } else if (verb == "field") {
         std::size_t blank = rest.find(' ');
@@ -453,6 +470,30 @@ void HeadlessDesktop::dialogEnded(HWND dialog, INT_PTR result) {
     write("dialog " + windowName(dialog) + " ended with " + std::to_string(result));
 }
 
+namespace {
+
+// The files an Open dialog lists in a folder under its first filter, by name: what Ctrl+A
+// selects. Folders are listed but not chosen.
+std::vector<std::string> listedFiles(const std::string& folder, const std::vector<OpenDialogFacts::Filter>& filters) {
+    std::vector<std::string> patterns;
+    if (!filters.empty()) {
+        std::stringstream all(filters.front().pattern);
+        for (std::string pattern; std::getline(all, pattern, ';');) patterns.push_back(pattern);
+    }
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
+        std::string name = entry.path().filename().string();
+        bool shown = patterns.empty();
+        for (const std::string& pattern : patterns) shown = shown || fnmatch(pattern.c_str(), name.c_str(), 0) == 0;
+        if (shown && !entry.is_directory(ec)) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
 FileChoice HeadlessDesktop::runOpenDialog(const OpenDialogFacts& r) {
     write("opendialog " + fileDialogText(r));
     return takeFileChoice(r);
@@ -507,6 +548,12 @@ FileChoice HeadlessDesktop::takeFileChoice(const OpenDialogFacts& r) {
         std::string folder = normalFolder(joinFolder(start, scripted.folder));
         lastOpenAnswer_ = "pick " + inQuotes(folder);
         choice.chosen = true;
+        if (scripted.everyFile) {
+            std::vector<std::string> names = listedFiles(folder, r.filters);
+            lastOpenAnswer_ += " * (" + std::to_string(names.size()) + " files)";
+            for (const std::string& name : names) choice.paths.push_back(joinFolder(folder, name));
+            break;
+        }
         for (const std::string& name : scripted.names) {
             lastOpenAnswer_ += " " + inQuotes(name);
             choice.paths.push_back(joinFolder(folder, name));

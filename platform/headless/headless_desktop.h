@@ -13,7 +13,8 @@
 //                    "alt space" opens the system menu
 //   pick DIR NAME... answer for the next Open dialog: one or several files chosen in one
 //                    folder (names with spaces in double quotes; a relative DIR is taken
-//                    from the folder the dialog starts in)
+//                    from the folder the dialog starts in); "pick DIR *" chooses every
+//                    file the dialog lists there under its first filter, by name (Ctrl+A)
 //   type PATH        answer for the next Open or Save dialog: a name typed into it
 //   cancel           answer for the next Open dialog: Cancel (also what an Open dialog
 //                    gets when no answer is queued)
@@ -28,8 +29,9 @@
 //   restore          back to the size before minimizing
 //   expose           another window stops covering ours: the whole client area is
 //                    invalidated with erasing
-//   fail NAME        the next call of GlobalAlloc, GlobalLock, OpenClipboard or
-//                    SetClipboardData fails
+//   fail NAME        the next call of GlobalAlloc, GlobalLock, OpenClipboard,
+//                    SetClipboardData or GetOpenFileNameA fails (the Open dialog cannot be
+//                    created: CommDlgExtendedError gives CDERR_DIALOGFAILURE)
 //   field ID TEXT    a person replaces the text of edit field ID of the newest modeless
 //                    dialog (the dialog hears EN_CHANGE); TEXT may be in double quotes
 //   click ID         a person clicks push button ID of the newest modeless dialog
@@ -54,14 +56,14 @@
 //     control LTEXT Static id -1 "text" at X Y size CX CY style 0x...   (ICON: icon N)
 //   dialog w2 answer esc (queued)  /  dialog w2 ended with 2
 //   opendialog owner w1 title "T" filter "Data Files" "*.dat" initial "DIR" flags 0x... nMaxFile N
-//   opendialog answer pick "DIR" "a.dat" ... | type "PATH" | cancel (queued|default)
+//   opendialog answer pick "DIR" "a.dat" ... | pick "DIR" * (N files) | type "PATH" | cancel (queued|default)
 //   savedialog ... / savedialog answer ... / savedialog returned 1 "PATH"   as the Open dialog
 //   text w2 id N "..."   the program set a dialog control's text;  focus w2 id N
 //     image L T R B from W x H checksum 0x...   a StretchDIBits picture in a paint
 //   opendialog returned 1 buffer "dir\0a.dat\0b.dat\0\0" nFileOffset N   (or returned 0[: why])
 //   directory changed to "DIR"                     the Open dialog moved the current folder
 //   clipboard opened by w1 / clipboard emptied / clipboard set CF_TEXT N bytes "..." / clipboard closed
-//   GlobalAlloc failed (injected): 17 bytes        and likewise for the other three
+//   GlobalAlloc failed (injected): 17 bytes        and likewise for the other four
 //   beep MB_OK
 //   file created|written "PATH" N bytes "content"  /  file removed "PATH"
 //       (the folders of the program and the current folder are watched)
@@ -166,6 +168,7 @@ private:
         enum class Kind { Cancel, Pick, Typed } kind = Kind::Cancel;
         std::string folder;              // Pick: the folder, as written
         std::vector<std::string> names;  // Pick: the names; Typed: the one path typed
+        bool everyFile = false;          // Pick: every file the dialog lists ("*")
     };
     bool readLine(Line& line);
     std::string fileDialogText(const OpenDialogFacts& request);

@@ -146,7 +146,7 @@ TEST_F(ProgramsTest, Import) {
 TEST_F(ProgramsTest, Headless) {
     const std::string hint = " (try 'quorvalen-headless --help')";
     const std::string start = "start command-line \"\\\"" + std::string(QUORVALEN_HEADLESS_PATH) + "\\\"";
-    const std::string missing = "text \"Cannot find file --help\"";
+    const std::string missing = "text \"Cannot find file --help\\nno such file\"";
     const CommandCase cases[] = {
         {{"--help"}, 0, "Usage: quorvalen-headless [OPTION]... [FILE]... < ACTIONS"},
         {{"-h"}, 0, "Usage: quorvalen-headless [OPTION]... [FILE]... < ACTIONS"},

@@ -219,7 +219,11 @@ TEST(DataFile, BadFilesAreRefusedAtTheirLineWithOneMessage) {
 
         ASSERT_EQ(1u, recorder.messages().size());
         const RecordedMessage& message = recorder.messages()[0];
-        EXPECT_EQ("Data file " + path + ", line " + std::to_string(c.line), message.text);
+        // The first line as the window has always said it, the reason under it.
+        const std::string firstLine = "Data file " + path + ", line " + std::to_string(c.line);
+        EXPECT_EQ(message.text.substr(0, firstLine.size() + 1), firstLine + "\n");
+        EXPECT_GT(message.text.size(), firstLine.size() + 1);
+        EXPECT_EQ(message.text.find('\n', firstLine.size() + 1), std::string::npos) << "the reason is one line";
         EXPECT_FALSE(message.caption.has_value());
         EXPECT_EQ(MessageIcon::error, message.icon);
         EXPECT_EQ(&owner, message.owner);
@@ -325,7 +329,9 @@ TEST(DataFile, FilesThatCannotBeOpenedNameTheirPath) {
         MessageRecorder recorder(state.get());
         loadFile(*state, path);
         ASSERT_EQ(1u, recorder.messages().size());
-        EXPECT_EQ("Cannot find file " + path, recorder.messages()[0].text);
+        const std::string& text = recorder.messages()[0].text;
+        EXPECT_EQ(text.substr(0, text.find('\n')), "Cannot find file " + path);
+        EXPECT_NE(text.find('\n'), std::string::npos) << "a reason under the first line";
         EXPECT_FALSE(recorder.messages()[0].caption.has_value());
         EXPECT_EQ(MessageIcon::error, recorder.messages()[0].icon);
         EXPECT_EQ(1, recorder.messages()[0].dataValidWhenShown);
@@ -356,6 +362,44 @@ TEST(DataFile, RefusalQuotesTheWholeWordAcrossABufferRefill) {
     }
 }
 
+// The box says what the report says: the window's first line, then the reason in the
+// report's own words (tools/tests/report_test.cpp holds those words for every reason).
+TEST(DataFile, TheBoxGivesTheReasonUnderItsFirstLine) {
+    TempFolder folder;
+    const struct {
+        const char* name;
+        std::string text;
+        std::string firstLine;  // after the path
+        std::string reason;
+    } cases[] = {
+        // 198 is the second diameter; the elliptical count is where ",3" stands.
+        {"a decimal comma", replaced(EXAMPLE, "28", "198,3"), ", line 6",
+         "expected the number of ellipses, a whole number from 0 to 1000, found \"198,3\" (a decimal comma? numbers use a point)"},
+        {"a word for the scale factor", replaced(EXAMPLE, "0.000001", "micrometres"), ", line 2",
+         "expected the scale factor, a number, found \"micrometres\""},
+        {"a count above the arrays", replaced(EXAMPLE, "\n2\n", "\n1001\n"), ", line 3",
+         "the number of circles must be from 0 to 1000, found \"1001\""},
+        {"an empty file", "", ", line 1", "the file is empty; it should begin with the set name"},
+        {"the last pair missing", EXAMPLE.substr(0, EXAMPLE.rfind("30 20")), ", line 9",
+         "the file ends early: the count promised 1 rectangle (2 sides), 0 found"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.write("bad.dat", c.text);
+        auto state = makeFreshState();
+        MessageRecorder recorder(state.get());
+        loadFile(*state, path);
+        ASSERT_EQ(1u, recorder.messages().size());
+        EXPECT_EQ(recorder.messages()[0].text, "Data file " + path + c.firstLine + "\n" + c.reason);
+    }
+    const std::string missing = (folder.path() / "gone.dat").string();
+    auto state = makeFreshState();
+    MessageRecorder recorder(state.get());
+    loadFile(*state, missing);
+    ASSERT_EQ(1u, recorder.messages().size());
+    EXPECT_EQ(recorder.messages()[0].text, "Cannot find file " + missing + "\nno such file");
+}
+
 // The words of a refusal are cut to any buffer, always terminated, never written past it,
 // and their whole length is returned, as snprintf does.
 TEST(DataFile, RefusalWordsStayWithinTheirBuffer) {
@@ -368,8 +412,9 @@ TEST(DataFile, RefusalWordsStayWithinTheirBuffer) {
     refusal.foundLength = 5;
     const std::string message = "Data file x.dat, line 5";
     const std::string reason = "expected a number, found \"198,3\" (a decimal comma? numbers use a point)";
+    const std::string box = message + "\n" + reason;
     for (std::size_t capacity : {std::size_t{0}, std::size_t{1}, std::size_t{2}, message.size(), message.size() + 1,
-                                 reason.size(), reason.size() + 1, std::size_t{200}}) {
+                                 reason.size(), reason.size() + 1, std::size_t{200}, box.size(), box.size() + 1}) {
         SCOPED_TRACE(capacity);
         char buffer[256];
         std::memset(buffer, '#', sizeof buffer);
@@ -382,6 +427,12 @@ TEST(DataFile, RefusalWordsStayWithinTheirBuffer) {
         EXPECT_EQ(formatRefusalReason(buffer, capacity, refusal), reason.size());
         if (capacity > 0) {
             EXPECT_EQ(std::string(buffer), reason.substr(0, capacity - 1));
+        }
+        EXPECT_EQ(buffer[capacity], '#');
+        std::memset(buffer, '#', sizeof buffer);
+        EXPECT_EQ(formatRefusalMessage(buffer, capacity, refusal, "x.dat", RefusalWords::withReason), box.size());
+        if (capacity > 0) {
+            EXPECT_EQ(std::string(buffer), box.substr(0, capacity - 1));
         }
         EXPECT_EQ(buffer[capacity], '#');
     }

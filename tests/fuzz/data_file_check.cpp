@@ -192,7 +192,8 @@ Finding recordInvariants(const AnalysisState& s) {
     return {};
 }
 
-// "Data file <path>, line N" with N a line of the layout: 1 .. 5 + 3 * 1000.
+// "Data file <path>, line N" with N a line of the layout: 1 .. 5 + 3 * 1000, and the
+// reason on one line under it.
 Finding refusalMessage(const std::string& path) {
     if (messageLog.count != 1) return "a refused file showed " + std::to_string(messageLog.count) + " messages";
     const Shown& m = messageLog.shown[0];
@@ -202,8 +203,10 @@ Finding refusalMessage(const std::string& path) {
     const std::string number = m.text.substr(prefix.size());
     char* end = nullptr;
     const long line = std::strtol(number.c_str(), &end, 10);
-    if (number.empty() || *end != '\0' || line < 1 || line > 5 + 3 * MAX_SHAPES_PER_KIND)
+    if (number.empty() || *end != '\n' || line < 1 || line > 5 + 3 * MAX_SHAPES_PER_KIND)
         return "refusal at an impossible line: " + m.text;
+    const std::string reason(end + 1);
+    if (reason.empty() || reason.find('\n') != std::string::npos) return "a refusal without its one-line reason: " + m.text;
     return {};
 }
 

@@ -2,11 +2,13 @@
 // the count and value forms matched by hand and the value rounded by the C library's
 // strtof (correctly rounded in glibc). Numbers may straddle the scanner's buffer refills,
 // and CR LF pairs may be split by them.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "core/data_scanner.h"
 #include "tests/fuzz/fuzz_checks.h"
@@ -88,20 +90,75 @@ const char* statusName(ScanStatus status) {
     return "?";
 }
 
-// White space in front of the items, so that they stand at or across a refill; for three
-// modes in eight (the padding costs far more than the items).
-std::string padding(uint8_t mode, uint8_t shift) {
-    const std::size_t before = SCANNER_BUFFER_SIZE - shift % 160;
+// White space in front of the items, so that they stand at or across a refill, or (mode
+// 3) so that a refill falls inside it; for three modes in eight. Its length, and its byte
+// at position p (CR LF pairs from the start, so that an odd length ends in a lone CR that
+// the items' first byte may pair with).
+std::size_t paddingLength(uint8_t mode, uint8_t shift) {
     switch (mode % 8) {
-        case 1: return std::string(before, ' ');
-        case 2: {  // CR LF pairs, one of them perhaps split by the refill
-            std::string crLf;
-            while (crLf.size() + 2 <= before) crLf += "\r\n";
-            return crLf + (before % 2 ? "\r" : "");
-        }
-        case 3: return std::string(2 * SCANNER_BUFFER_SIZE - shift % 160, '\n');
-        default: return {};
+        case 1:
+        case 2: return SCANNER_BUFFER_SIZE - shift % 160;
+        case 3: return SCANNER_BUFFER_SIZE + 1 + shift % 160;
+        default: return 0;
     }
+}
+
+char paddingByte(uint8_t mode, std::size_t p) {
+    switch (mode % 8) {
+        case 1: return ' ';
+        case 2: return p % 2 == 0 ? '\r' : '\n';
+        default: return '\n';
+    }
+}
+
+// How much of the padding held in the buffer is left unread when the scanner starts.
+constexpr std::size_t UNREAD_PADDING = 64;
+
+// The stream the scanner reads: the padding and then the items. A padding is only ever
+// skipped, and skipping 64 KiB byte by byte under the sanitizers and the coverage hooks
+// costs a hundred times the rest of a run; so the scanner starts as that skip leaves it:
+// the first buffer read, all of it consumed but its last UNREAD_PADDING bytes of padding,
+// the rest of the stream still in the file. Only the bytes from the refill history before
+// that point on are built.
+struct Stream {
+    std::string text;       // the stream from `base` on
+    std::size_t base;       // where text begins in the whole stream
+    std::size_t start;      // where the scanner starts reading, in the whole stream
+    std::size_t wholeSize;  // padding and items
+};
+
+Stream streamOf(uint8_t mode, uint8_t shift, std::string_view items) {
+    const std::size_t length = paddingLength(mode, shift);
+    const std::size_t start = length == 0 ? 0 : std::min(length, SCANNER_BUFFER_SIZE) - UNREAD_PADDING;
+    const std::size_t base = length == 0 ? 0 : start - SCANNER_HISTORY;
+    static std::string text;  // its room is kept from run to run
+    text.clear();
+    for (std::size_t p = base; p < length; ++p) text += paddingByte(mode, p);
+    text += items;
+    return {text, base, start, length + items.size()};
+}
+
+// The scanner bound to the stream's file as startScanner leaves it and then as skipping
+// to stream.start leaves it: the first SCANNER_BUFFER_SIZE bytes read (those from base on
+// held in the buffer), the rest in the file.
+std::FILE* startAt(DataScanner& scanner, const Stream& stream) {
+    const std::size_t held = stream.start == 0 ? 0 : std::min(stream.wholeSize, SCANNER_BUFFER_SIZE);
+    const std::size_t heldFromText = stream.start == 0 ? 0 : held - stream.base;
+    const std::size_t rest = stream.text.size() - heldFromText;
+    std::FILE* file = rest == 0 ? std::fopen("/dev/null", "rb")
+                                : fmemopen(const_cast<char*>(stream.text.data() + heldFromText), rest, "rb");
+    if (file == nullptr) std::abort();
+    if (stream.start == 0) {
+        startScanner(scanner, file);
+        return file;
+    }
+    scanner.file = file;
+    std::memcpy(scanner.buffer + stream.base, stream.text.data(), heldFromText);
+    scanner.next = stream.start;
+    scanner.end = held;
+    scanner.exhausted = stream.wholeSize < SCANNER_BUFFER_SIZE;
+    scanner.readFailed = false;
+    return file;
 }
 
 constexpr int32_t MAX_COUNTS[] = {0, 1000, INT32_MAX};
@@ -114,14 +171,12 @@ Finding checkDataScanner(const uint8_t* data, std::size_t size) {
     const uint8_t shift = in.byte();
     const uint8_t kinds = in.byte();  // bit i: item i is a count, else a value
     const int32_t maxCount = MAX_COUNTS[in.byte() % 3];
-    const std::string text = padding(mode, shift) +
-                             std::string(reinterpret_cast<const char*>(data) + std::min(size, in.at), size - std::min(size, in.at));
+    const std::string_view items(reinterpret_cast<const char*>(data) + std::min(size, in.at), size - std::min(size, in.at));
+    const Stream stream = streamOf(mode, shift, items);
 
-    std::FILE* file = text.empty() ? std::fopen("/dev/null", "rb") : fmemopen(const_cast<char*>(text.data()), text.size(), "rb");
-    if (file == nullptr) std::abort();
     static std::unique_ptr<DataScanner> scanner = std::make_unique<DataScanner>();
-    startScanner(*scanner, file);
-    Reference reference{text, 0};
+    std::FILE* file = startAt(*scanner, stream);
+    Reference reference{stream.text, stream.start - stream.base};
     Finding finding;
     for (int item = 0; finding.empty(); ++item) {
         const bool isCount = (kinds >> (item % 8)) & 1;

@@ -33,6 +33,11 @@ Finding checkSettingsRead(const uint8_t* data, std::size_t size);
 // output buffer, the rest (up to a NUL) is the command line.
 Finding checkSettingsPath(const uint8_t* data, std::size_t size);
 
+// Save settings into the configuration folder that XDG_CONFIG_HOME and HOME name, in a
+// scratch root: a byte of flags (program folder writable, each variable set, an old
+// file), the placement, then the two values, each up to a NUL.
+Finding checkSettingsHome(const uint8_t* data, std::size_t size);
+
 // The results page and the SaveClip text of an analysis record and window metrics decoded
 // from the bytes: any counts, any doubles (NaN, infinities, 1e308, subnormals, -0), any
 // list values, metrics from 0 to 65535.
@@ -52,6 +57,23 @@ Finding checkDataScanner(const uint8_t* data, std::size_t size);
 // NUL is the value, written in every spelling the option takes.
 Finding checkReportOptions(const uint8_t* data, std::size_t size);
 
+// The Results table reader of quorvalen-import: a first byte of flags (bit 0: skip invalid
+// rows), then the table. What it gives loads in the data file reader as the same
+// ellipses, and CR LF line ends, a byte order mark or blank lines at the end change
+// nothing it reads.
+Finding checkImportTable(const uint8_t* data, std::size_t size);
+
+// The command line built by a desktop's shell and split by the program: a byte gives the
+// room of a small output buffer; the rest up to a NUL is an argument text that must split,
+// build and split again to the same list; the pieces between NULs, a program path and
+// arguments that must come back from the line built of them.
+Finding checkCommandLine(const uint8_t* data, std::size_t size);
+
+// The headless desktop running the program on the bytes as an action script (file
+// answers confined to a scratch folder): the run ends with its exit line and the
+// transcript holds no unescaped control byte.
+Finding checkActionScript(const uint8_t* data, std::size_t size);
+
 struct FuzzTarget {
     const char* name;  // also the folder of its seeds and saved findings
     Finding (*check)(const uint8_t* data, std::size_t size);
@@ -61,10 +83,14 @@ inline constexpr FuzzTarget FUZZ_TARGETS[] = {
     {"data_file", checkDataFileLoad},
     {"settings_file", checkSettingsRead},
     {"settings_path", checkSettingsPath},
+    {"settings_home", checkSettingsHome},
     {"results_view", checkResultsView},
     {"open_selection", checkOpenSelection},
     {"data_scanner", checkDataScanner},
     {"report_options", checkReportOptions},
+    {"import_table", checkImportTable},
+    {"command_line", checkCommandLine},
+    {"action_script", checkActionScript},
 };
 
 // Reads an input as a sequence of fields; past its end every byte reads as 0, so any

@@ -108,6 +108,13 @@ class Reference:
                                  f"{result.returncode}: {result.stderr!r}")
         return result.stdout
 
+    def refusals(self, *files):
+        """The lines quorvalen-report prints for refused files: message, colon, reason."""
+        result = subprocess.run([self.report_path, *files], capture_output=True, timeout=60)
+        prefix = "quorvalen-report: "
+        return [line[len(prefix):] for line in result.stderr.decode(errors="replace").splitlines()
+                if line.startswith(prefix)]
+
     def clip(self, files):
         """The bytes SaveClip must put on the clipboard after loading `files`."""
         return self.report("--clip", *files)

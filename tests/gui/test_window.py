@@ -67,15 +67,15 @@ class ProgramCase(unittest.TestCase):
     def data(self, *names):
         return [os.path.join(self.data_dir, name) for name in names]
 
-    def start(self, *files, env=None, settings=None, ready=True):
+    def start(self, *files, env=None, settings=None, ready=True, cwd=None):
         """Starts the program with `files` named on its command line (and a settings file
-        holding `settings`, if given) and waits until its window and page are there (with
-        `ready` False only until it is known to accessibility: a box of the start-up may
-        come first)."""
+        holding `settings`, if given) in the data folder (or `cwd`) and waits until its
+        window and page are there (with `ready` False only until it is known to
+        accessibility: a box of the start-up may come first)."""
         if settings is not None:
             with open(self.settings_path, "w") as f:
                 f.write(settings)
-        program = self.rig.launch([self.program_path, *files], cwd=self.data_dir, env=env)
+        program = self.rig.launch([self.program_path, *files], cwd=cwd or self.data_dir, env=env)
         self.addCleanup(program.end)
         session = Session(self.rig, program)
         if ready:
@@ -95,12 +95,12 @@ class ProgramCase(unittest.TestCase):
                          f"{session.program.stderr().decode(errors='replace')}")
         self.assertEqual(session.complaints(), [], "GLib/GTK complaints on standard error")
 
-    def expected_page(self, session, files, actions=()):
+    def expected_page(self, session, files, actions=(), cwd=None):
         """The last page the headless program paints after the same start and `actions`, at
         the metrics of the real page and in a client area of the page's size."""
         width, height = session.page_size()
         transcript = self.reference.headless(
-            files, [*actions, f"size {width} {height}"], self.metrics, cwd=self.data_dir)
+            files, [*actions, f"size {width} {height}"], self.metrics, cwd=cwd or self.data_dir)
         return last_paint(transcript)
 
     def load_and_measure(self, session, files):
@@ -287,10 +287,16 @@ class OpenDialogTest(ProgramCase):
         transcript = self.reference.headless([], actions, cwd=self.data_dir)
         (caption, icon, text), = message_boxes(transcript)
         self.assertEqual((caption, icon), (None, "error"))
-        self.assertEqual(text, f"Data file {self.data_dir}/malformed.dat, line 6")
+        # The first line as it has always been, the report's reason in its words under it.
+        malformed = f"{self.data_dir}/malformed.dat"
+        refusal, = self.reference.refusals(malformed)
+        self.assertEqual(refusal, f"Data file {malformed}, line 6: expected a number, "
+                                  "found \"198,3\" (a decimal comma? numbers use a point)")
+        self.assertEqual(text, refusal.replace(", line 6: ", ", line 6\n", 1))
         box = session.wait_message_box("Error", "Error")
         self.assertEqual(box.labels(), [text])
         self.assertEqual(box.buttons(), ["OK"])
+        self.rig.screenshot(box.window.wid, "OpenDialogTest-refused-file-box")
         box.press("OK")
         box.wait_closed()
         self.load_and_measure(session, [])
@@ -298,6 +304,34 @@ class OpenDialogTest(ProgramCase):
         session.wait_page(expected, "the page of the first and third file")
         self.assertEqual(expected[1][2], "2 files read")
         self.assertEqual(session.windows(), ["Quorvalen"], "one message box only")
+        self.finish(session)
+
+    def test_more_files_than_the_old_buffer_held_are_all_loaded(self):
+        # 120 names of 38 characters: 4600 characters, more than the 2600 the dialog's
+        # buffer once held, when such a choice loaded nothing and said nothing.
+        study = os.path.join(self.folder, "study")
+        os.makedirs(study)
+        names = [f"quercus-robur-ring-2015-sample-{i:03d}.dat" for i in range(120)]
+        for i, name in enumerate(names):
+            shutil.copy(os.path.join(EXAMPLES_DIR, EXAMPLES[i % len(EXAMPLES)]),
+                        os.path.join(study, name))
+        self.assertGreater(len(study) + sum(len(n) + 1 for n in names), 2600)
+        session = self.start(cwd=study)
+        dialog = self.open_dialog(session)
+        table = self.wait_listing(dialog, names)
+        self.assertTrue(table.getState().contains(self.rig.atspi.STATE_FOCUSED),
+                        "the file list has the focus")
+        dialog.keys("Home", "ctrl+a")
+        cells = table.queryTable()
+        wait_equal(lambda: cells.nSelectedRows, len(names), "every row selected")
+        dialog.press("Open")
+        dialog.wait_closed()
+        self.load_and_measure(session, [])
+        expected = self.expected_page(session, [], [f"pick {study} *", "menu File/Open..."], cwd=study)
+        self.assertEqual(expected[1][2], "120 files read")
+        session.wait_page(expected, "the page of all 120 files")
+        self.assertEqual(session.windows(), ["Quorvalen"], "no message box")
+        self.screenshot(session, "120-files")
         self.finish(session)
 
     def test_cancel_keeps_the_page(self):
@@ -514,6 +548,20 @@ class SettingsTest(ProgramCase):
         again.menu("File", "Save settings")
         self.wait_settings(frame)
         self.finish(again)
+
+
+    def test_save_settings_while_minimised_keeps_the_restored_frame(self):
+        session = self.start()
+        wid = session.window.wid
+        self.rig.move(wid, 150, 120)
+        wait_equal(lambda: self.rig.frame_geometry(wid)[:2], (150, 120), "the frame's place")
+        frame = self.rig.frame_geometry(wid)
+        self.rig.x(["xdotool", "windowminimize", "--sync", str(wid)])
+        wait_equal(lambda: "_NET_WM_STATE_HIDDEN" in self.rig.x(["xprop", "-id", str(wid), "_NET_WM_STATE"]),
+                   True, "the window minimised")
+        session.menu("File", "Save settings")
+        self.wait_settings(frame)
+        self.finish(session)
 
 
 class HydraulicsWindowTest(ProgramCase):

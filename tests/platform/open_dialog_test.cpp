@@ -21,32 +21,34 @@ struct OpenCase {
     BOOL result;
     std::string buffer;  // the bytes written, terminators included
     WORD fileOffset;
+    DWORD error;  // CommDlgExtendedError after the call: 0 after success or Cancel
 };
 
 const OpenCase OPEN_CASES[] = {
-    {"one file", "pick /data/set a.dat", 64, MULTI, TRUE, std::string("/data/set/a.dat\0", 16), 10},
+    {"one file", "pick /data/set a.dat", 64, MULTI, TRUE, std::string("/data/set/a.dat\0", 16), 10, 0},
     {"several files", "pick /data/set a.dat b.dat c.dat", 64, MULTI, TRUE,
-     std::string("/data/set\0a.dat\0b.dat\0c.dat\0\0", 29), 10},
-    {"several in the root folder", "pick / a.dat b.dat", 64, MULTI, TRUE, std::string("/\0a.dat\0b.dat\0\0", 15), 2},
+     std::string("/data/set\0a.dat\0b.dat\0c.dat\0\0", 29), 10, 0},
+    {"several in the root folder", "pick / a.dat b.dat", 64, MULTI, TRUE, std::string("/\0a.dat\0b.dat\0\0", 15), 2, 0},
     {"folder written with a slash", "pick /data/set/ a.dat b.dat", 64, MULTI, TRUE,
-     std::string("/data/set\0a.dat\0b.dat\0\0", 23), 10},
-    {"names with spaces", "pick /d \"x y.dat\" z.dat", 64, MULTI, TRUE, std::string("/d\0x y.dat\0z.dat\0\0", 18), 3},
+     std::string("/data/set\0a.dat\0b.dat\0\0", 23), 10, 0},
+    {"names with spaces", "pick /d \"x y.dat\" z.dat", 64, MULTI, TRUE, std::string("/d\0x y.dat\0z.dat\0\0", 18), 3, 0},
     {"relative folder, from the initial one", "pick set a.dat", 64, MULTI, TRUE,
-     std::string("/data/set/a.dat\0", 16), 10},
+     std::string("/data/set/a.dat\0", 16), 10, 0},
     {"folder with . and .. steps", "pick /data/./x/../set a.dat b.dat", 64, MULTI, TRUE,
-     std::string("/data/set\0a.dat\0b.dat\0\0", 23), 10},
-    {"typed name with ..", "type ../x.dat", 64, MULTI, TRUE, std::string("/x.dat\0", 7), 1},
-    {"typed full path", "type /elsewhere/x.dat", 64, MULTI, TRUE, std::string("/elsewhere/x.dat\0", 17), 11},
+     std::string("/data/set\0a.dat\0b.dat\0\0", 23), 10, 0},
+    {"typed name with ..", "type ../x.dat", 64, MULTI, TRUE, std::string("/x.dat\0", 7), 1, 0},
+    {"typed full path", "type /elsewhere/x.dat", 64, MULTI, TRUE, std::string("/elsewhere/x.dat\0", 17), 11, 0},
     {"typed name, in the initial folder", "type missing.dat", 64, MULTI, TRUE, std::string("/data/missing.dat\0", 18),
-     6},
-    {"cancelled", "cancel", 64, MULTI, FALSE, "", 0},
-    {"no answer queued", "", 64, MULTI, FALSE, "", 0},
-    {"one file, exactly fits", "pick /data/set a.dat", 16, MULTI, TRUE, std::string("/data/set/a.dat\0", 16), 10},
-    {"one file, one too long", "pick /data/set a.dat", 15, MULTI, FALSE, std::string("\x10\0", 2), 0},
+     6, 0},
+    {"cancelled", "cancel", 64, MULTI, FALSE, "", 0, 0},
+    {"no answer queued", "", 64, MULTI, FALSE, "", 0, 0},
+    {"one file, exactly fits", "pick /data/set a.dat", 16, MULTI, TRUE, std::string("/data/set/a.dat\0", 16), 10, 0},
+    {"one file, one too long", "pick /data/set a.dat", 15, MULTI, FALSE, std::string("\x10\0", 2), 0, FNERR_BUFFERTOOSMALL},
     {"several, exactly fit", "pick /d aaaa.dat bbbb.dat", 22, MULTI, TRUE,
-     std::string("/d\0aaaa.dat\0bbbb.dat\0\0", 22), 3},
-    {"several, one too long", "pick /d aaaa.dat bbbb.dat", 21, MULTI, FALSE, std::string("\x16\0", 2), 0},
-    {"several where only one is allowed", "pick /d a.dat b.dat", 64, OFN_EXPLORER | OFN_NOCHANGEDIR, FALSE, "", 0},
+     std::string("/d\0aaaa.dat\0bbbb.dat\0\0", 22), 3, 0},
+    {"several, one too long", "pick /d aaaa.dat bbbb.dat", 21, MULTI, FALSE, std::string("\x16\0", 2), 0, FNERR_BUFFERTOOSMALL},
+    {"several where only one is allowed", "pick /d a.dat b.dat", 64, OFN_EXPLORER | OFN_NOCHANGEDIR, FALSE, "", 0, CDERR_DIALOGFAILURE},
+    {"the dialog cannot be created", "fail GetOpenFileNameA", 64, MULTI, FALSE, "", 0, CDERR_DIALOGFAILURE},
 };
 
 TEST_F(OpenDialogTest, WritesTheSelectionAsWin32Does) {
@@ -63,6 +65,7 @@ TEST_F(OpenDialogTest, WritesTheSelectionAsWin32Does) {
         ofn.lpstrInitialDir = "/data";
         ofn.Flags = c.flags;
         EXPECT_EQ(GetOpenFileNameA(&ofn), c.result);
+        EXPECT_EQ(CommDlgExtendedError(), c.error);
         EXPECT_EQ(std::string(buffer, c.buffer.size()), c.buffer);
         if (c.result) {
             EXPECT_EQ(ofn.nFileOffset, c.fileOffset);
@@ -105,6 +108,7 @@ TEST_F(OpenDialogTest, RefusesAStructureOfUnknownSize) {
     ofn.lpstrFile = buffer;
     ofn.nMaxFile = sizeof buffer;
     EXPECT_EQ(GetOpenFileNameA(&ofn), FALSE);
+    EXPECT_EQ(CommDlgExtendedError(), static_cast<DWORD>(CDERR_STRUCTSIZE));
     ofn.lStructSize = sizeof ofn;
     EXPECT_EQ(GetOpenFileNameA(&ofn), FALSE);  // cancelled by default, but accepted
     EXPECT_TRUE(saw("opendialog answer cancel (default)"));

@@ -264,7 +264,7 @@ TEST_F(ProbeTest, ScriptErrorsStopTheRun) {
         {"size 10\n", "line 1: size needs a width and a height"},
         {"size 10 x\n", "line 1: a size must be a whole number from 0 to 32767, not \"x\""},
         {"alt\n", "line 1: alt takes one character, F4 or space"},
-        {"fail malloc\n", "line 1: fail takes GlobalAlloc, GlobalLock, OpenClipboard or SetClipboardData"},
+        {"fail malloc\n", "line 1: fail takes GlobalAlloc, GlobalLock, OpenClipboard, SetClipboardData or GetOpenFileNameA"},
         {"pick /d\n", "line 1: pick needs a folder and at least one name"},
         {"ok now\n", "line 1: ok takes no arguments"},
         {"meanwhile ok\n", "line 1: meanwhile takes menu, alt, size, minimize, restore, expose or close"},
@@ -276,6 +276,10 @@ TEST_F(ProbeTest, ScriptErrorsStopTheRun) {
         EXPECT_EQ(r.errors, "quorvalen-headless: " + std::string(c.message) + "\n");
         EXPECT_TRUE(r.has("! script error: " + std::string(c.message))) << r.text();
     }
+    // The transcript stays text: control bytes of the script are echoed escaped.
+    Session r = run("jump\x01\n");
+    EXPECT_TRUE(r.has("> jump\\x01")) << r.text();
+    EXPECT_TRUE(r.has("! script error: line 1: unknown action \"jump\\x01\"")) << r.text();
 }
 
 TEST_F(ProbeTest, CommandLineAsTheShellBuildsItOrAsGiven) {

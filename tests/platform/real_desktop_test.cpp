@@ -42,10 +42,13 @@ protected:
 RECT rectOf(LONG left, LONG top, LONG width, LONG height) { return {left, top, left + width, top + height}; }
 
 // A move repaints nothing; a new size sends WM_SIZE and repaints all (the redraw styles);
-// minimising reports a zero size, and coming back repaints; maximising says so.
+// minimising reports a zero size, and coming back repaints; maximising says so. The
+// normal rectangle follows only a window that is neither minimised nor maximised,
+// whatever the desktop reports meanwhile.
 TEST_F(RealDesktopTest, TheDesktopsGeometryBecomesTheWindowsOwn) {
     HWND hwnd = makeWindow();
     qv::pumpPendingMessages();
+    const RECT normal = rectOf(50, 60, 808, 628);
     struct Step {
         const char* what;
         qv::WindowGeometry geometry;
@@ -53,15 +56,21 @@ TEST_F(RealDesktopTest, TheDesktopsGeometryBecomesTheWindowsOwn) {
         WPARAM kind;
         LPARAM size;
         bool repainted;
+        UINT showCmd;
+        RECT normal;
     } steps[] = {
-        {"moved", {rectOf(50, 60, 648, 528), 640, 480, qv::SizeState::Restored}, false, 0, 0, false},
-        {"resized", {rectOf(50, 60, 808, 628), 800, 575, qv::SizeState::Restored}, true, SIZE_RESTORED,
-         MAKELPARAM(800, 575), true},
-        {"minimised", {rectOf(50, 60, 808, 628), 800, 575, qv::SizeState::Minimized}, true, SIZE_MINIMIZED, 0, false},
-        {"restored", {rectOf(50, 60, 808, 628), 800, 575, qv::SizeState::Restored}, true, SIZE_RESTORED,
-         MAKELPARAM(800, 575), true},
+        {"moved", {rectOf(50, 60, 648, 528), 640, 480, qv::SizeState::Restored}, false, 0, 0, false, SW_SHOWNORMAL,
+         rectOf(50, 60, 648, 528)},
+        {"resized", {normal, 800, 575, qv::SizeState::Restored}, true, SIZE_RESTORED, MAKELPARAM(800, 575), true,
+         SW_SHOWNORMAL, normal},
+        {"minimised", {rectOf(-32000, -32000, 160, 28), 0, 0, qv::SizeState::Minimized}, true, SIZE_MINIMIZED, 0, false,
+         SW_SHOWMINIMIZED, normal},
+        {"restored", {normal, 800, 575, qv::SizeState::Restored}, true, SIZE_RESTORED, MAKELPARAM(800, 575), true,
+         SW_SHOWNORMAL, normal},
         {"maximised", {rectOf(-1, -1, 1282, 1026), 1280, 980, qv::SizeState::Maximized}, true, SIZE_MAXIMIZED,
-         MAKELPARAM(1280, 980), true},
+         MAKELPARAM(1280, 980), true, SW_SHOWMAXIMIZED, normal},
+        {"minimised from maximised", {rectOf(0, 0, 1, 1), 0, 0, qv::SizeState::Minimized}, true, SIZE_MINIMIZED, 0,
+         false, SW_SHOWMINIMIZED, normal},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
@@ -78,7 +87,17 @@ TEST_F(RealDesktopTest, TheDesktopsGeometryBecomesTheWindowsOwn) {
         GetWindowRect(hwnd, &outer);
         EXPECT_EQ(outer.left, s.geometry.outer.left);
         EXPECT_EQ(outer.bottom, s.geometry.outer.bottom);
+        WINDOWPLACEMENT placement{};
+        placement.length = sizeof placement;
+        ASSERT_EQ(GetWindowPlacement(hwnd, &placement), TRUE);
+        EXPECT_EQ(placement.showCmd, s.showCmd);
+        EXPECT_EQ(placement.rcNormalPosition.left, s.normal.left);
+        EXPECT_EQ(placement.rcNormalPosition.top, s.normal.top);
+        EXPECT_EQ(placement.rcNormalPosition.right, s.normal.right);
+        EXPECT_EQ(placement.rcNormalPosition.bottom, s.normal.bottom);
     }
+    WINDOWPLACEMENT unsized{};  // length not set: refused, as Windows documents it
+    EXPECT_EQ(GetWindowPlacement(hwnd, &unsized), FALSE);
 }
 
 // A chooser that selects from Recent or a search returns files of several folders: the

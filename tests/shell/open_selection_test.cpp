@@ -114,7 +114,8 @@ TEST(LoadSelectedFile, APathTooLongForTheRecordIsReportedAsAFileThatCannotBeFoun
 
     setShowMessage(nullptr);
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].text, "Cannot find file " + tooLong);
+    EXPECT_EQ(shown[0].text, "Cannot find file " + tooLong + "\nthe path is too long: at most " +
+                                 std::to_string(DATA_FILE_PATH_CAPACITY - 1) + " bytes, and 255 for each name in it");
     EXPECT_FALSE(shown[0].hasCaption);
     EXPECT_EQ(shown[0].icon, MessageIcon::error);
     EXPECT_EQ(shown[0].dataValidWhileShown, 1) << "the flag is cleared after the box is dismissed";

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -208,6 +209,68 @@ TEST_F(Program, SaveSettingsWritesTheCurrentRectangleWhichTheNextStartRestores) 
     EXPECT_NE(second.transcript.find("rect 30 40 738 588 client 700 500"), std::string::npos) << second.transcript;
 }
 
+// A minimised window lies parked off-screen at -32000, -32000, 160 x 28: Save settings
+// then keeps the rectangle it comes back to, or the next start would open it so.
+TEST_F(Program, SaveSettingsWhileMinimisedKeepsTheRestoredRectangle) {
+    write("quorvalen.ini", "30 40 500 400\n");
+    Session first = run("size 700 500\nminimize\nmenu File/Save settings\nrestore\nmenu File/Exit\n");
+    EXPECT_EQ(first.exitCode, 0);
+    EXPECT_EQ(read("quorvalen.ini"), "30 40 708 548\n");
+    Session second = run("menu File/Exit\n");
+    EXPECT_NE(second.transcript.find("rect 30 40 738 588 client 700 500"), std::string::npos) << second.transcript;
+}
+
+struct SaveFailureCase {
+    const char* name;
+    const char* fault;  // for the stand-in of the system's file calls, or nullptr
+    bool settingsFolder;  // the settings file's name is taken by a folder
+    const char* reason;
+};
+
+// A settings file that cannot be written is said in a box that names it and the reason;
+// the old file stays as it was, and nothing is left beside it.
+TEST_F(Program, SaveSettingsThatCannotWriteSaysSoAndKeepsTheOldFile) {
+    const SaveFailureCase cases[] = {
+        {"a folder of that name", nullptr, true, "it is a folder"},
+        {"a full disk", "write:1:ENOSPC", false, "No space left on device"},
+        {"a failing flush", "fsync:1:EIO", false, "Input/output error"},
+    };
+    for (const SaveFailureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(path("quorvalen.ini"));
+        if (c.settingsFolder) fs::create_directories(path("quorvalen.ini"));
+        else write("quorvalen.ini", "30 40 500 400\n");
+        const std::string program = std::string(c.fault ? "QUORVALEN_FAULT=" + std::string(c.fault) + " LD_PRELOAD='" QUORVALEN_FAULT_SHIM "' " : "") +
+                                    "ASAN_OPTIONS=verify_asan_link_order=0 '" QUORVALEN_HEADLESS "' --command-line '" +
+                                    programCommandLine() + "'";
+        Session r = runCommand(program, dir(), "size 700 500\nmenu File/Save settings\nmenu File/Exit\n");
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(linesStartingWith(r.transcript, {"messagebox owner"}),
+                  std::vector<std::string>{"messagebox owner w1 caption (default) icon error text \"Cannot save the settings file "
+                                           "DIR/quorvalen.ini: " + std::string(c.reason) + "\""});
+        if (!c.settingsFolder) {
+            EXPECT_EQ(read("quorvalen.ini"), "30 40 500 400\n");
+        }
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir())) names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"quorvalen.ini"});
+    }
+}
+
+// Killed while the file is being written: the old settings stay, and nothing else.
+TEST_F(Program, SaveSettingsKilledWhileWritingKeepsTheOldFile) {
+    write("quorvalen.ini", "30 40 500 400\n");
+    Session r = runCommand("QUORVALEN_FAULT=write:1:kill LD_PRELOAD='" QUORVALEN_FAULT_SHIM
+                           "' ASAN_OPTIONS=verify_asan_link_order=0 '" QUORVALEN_HEADLESS "' --command-line '" +
+                               programCommandLine() + "'",
+                           dir(), "size 700 500\nmenu File/Save settings\nmenu File/Exit\n");
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_EQ(read("quorvalen.ini"), "30 40 500 400\n");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir())) names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"quorvalen.ini"});
+}
+
 struct SettingsPathCase {
     const char* name;
     const char* commandLine;  // DIR stands for the test's folder
@@ -348,7 +411,7 @@ TEST_F(Program, OpenCancelledLoadsNothingButRepaints) {
     EXPECT_EQ(linesStartingWith(r.transcript, {"opendialog", "paint w1", "messagebox"}),
               (std::vector<std::string>{
                   "paint w1 empty", "paint w1 0 0 640 480 erase",
-                  R"(opendialog owner w1 title "Open a file" filter "Data Files" "*.dat" initial "DIR" flags 0x00080200 nMaxFile 2600)",
+                  R"(opendialog owner w1 title "Open a file" filter "Data Files" "*.dat" initial "DIR" flags 0x00080200 nMaxFile 1048576)",
                   "opendialog answer cancel (queued)", "opendialog returned 0",
                   "paint w1 0 0 640 480 erase"}));
     EXPECT_EQ(lastPage(r.transcript), std::vector<std::string>{HEADING});
@@ -377,7 +440,7 @@ TEST_F(Program, ThreeFilesWithTheSecondMalformedReportItAndAccumulateTheOthers) 
                   R"(opendialog returned 1 buffer "DIR\0a.dat\0b.dat\0c.dat\0\0" nFileOffset )" +
                       std::to_string(dir().size() + 1),
                   // Folder and name are joined with "/" on Linux.
-                  R"(messagebox owner w1 caption (default) icon error text "Data file DIR/b.dat, line 5")",
+                  R"(messagebox owner w1 caption (default) icon error text "Data file DIR/b.dat, line 5\nexpected a number, found \"x\"")",
                   "messagebox answered ok (default) -> IDOK",
                   R"(clipboard set CF_TEXT 17 bytes " 10.00\r\n 30.00\r\n\0")"}));
     std::vector<std::string> page = lastPage(r.transcript);
@@ -399,7 +462,7 @@ TEST_F(Program, FilesNamedOnTheCommandLineAreLoadedAtStartInOrder) {
     EXPECT_EQ(linesStartingWith(r.transcript, {"show", "messagebox owner", "clipboard set"}),
               (std::vector<std::string>{
                   "show w1 SW_SHOWDEFAULT",
-                  R"(messagebox owner w1 caption (default) icon error text "Data file b.dat, line 5")",
+                  R"(messagebox owner w1 caption (default) icon error text "Data file b.dat, line 5\nexpected a number, found \"x\"")",
                   R"(clipboard set CF_TEXT 33 bytes " 10.00\r\n 30.00\r\n 40.00\r\n 50.00\r\n\0")"}));
     std::vector<std::string> page = lastPage(r.transcript);
     ASSERT_EQ(page.size(), 38u);
@@ -416,7 +479,7 @@ TEST_F(Program, WhenTheLastFileFailsNoResultsAreShownUntilTheNextGoodOne) {
     EXPECT_EQ(linesStartingWith(r.transcript, {"messagebox owner", "clipboard set", "beep", "  252", "  272", "  276"}),
               (std::vector<std::string>{
                   HEADING,
-                  R"(messagebox owner w1 caption (default) icon error text "Data file DIR/c.dat, line 2")",
+                  R"(messagebox owner w1 caption (default) icon error text "Data file DIR/c.dat, line 2\nthe scale factor \"2.0\" is above 1: it converts the measurements to metres (0.000001 for micrometres) and must not exceed 1")",
                   HEADING,  // after the Open: the heading alone
                   R"(messagebox owner w1 caption (default) icon information text "No data to copy")",
                   HEADING, R"(  272 64 "3 files read")",
@@ -436,23 +499,67 @@ TEST_F(Program, ACurrentFolderTooDeepForTheInitialFolderLeavesTheDialogToChoose)
     EXPECT_EQ(lastPage(r.transcript).at(1), R"(  276 64 "1 file read")");
 }
 
-TEST_F(Program, ASelectionTooLongForTheBufferLoadsAndReportsNothing) {
-    std::string names;
-    for (int i = 0; i < 30; ++i) names += " " + std::string(90, static_cast<char>('a' + i % 26)) + std::to_string(i) + ".dat";
-    Session r = run("pick ." + names + "\nmenu File/Open...\nmenu File/Exit\n");
+// A study chosen whole: 300 files whose names need far more than a few thousand
+// characters are all loaded, in the order the dialog lists them.
+TEST_F(Program, EveryFileOfALargeSelectionIsLoaded) {
+    for (int i = 0; i < 300; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "data/quercus-robur-earlywood-vessels-%03d.dat", i);
+        write(name, dataFile({i == 299 ? "30" : "10"}));
+    }
+    write("data/notes.txt", "not listed\n");
+    Session r = run("pick data *\nmenu File/Open...\nmenu SaveClip\nmenu File/Exit\n");
     EXPECT_EQ(r.exitCode, 0);
-    std::vector<std::string> returned = linesStartingWith(r.transcript, {"opendialog returned"});
-    ASSERT_EQ(returned.size(), 1u) << r.transcript;
-    EXPECT_TRUE(returned[0].starts_with("opendialog returned 0")) << returned[0];
     EXPECT_TRUE(linesStartingWith(r.transcript, {"messagebox"}).empty()) << r.transcript;
-    EXPECT_EQ(lastPage(r.transcript), std::vector<std::string>{HEADING});
+    EXPECT_EQ(linesStartingWith(r.transcript, {"opendialog answer"}),
+              std::vector<std::string>{R"(opendialog answer pick "DIR/data" * (300 files) (queued))"});
+    EXPECT_EQ(lastPage(r.transcript).at(1), R"(  264 64 "300 files read")");
+    const std::vector<std::string> clip = linesStartingWith(r.transcript, {"clipboard set"});
+    ASSERT_EQ(clip.size(), 1u);
+    EXPECT_TRUE(clip[0].ends_with(R"( 10.00\r\n 30.00\r\n\0")")) << "the last listed file loaded last";
+}
+
+// An Open that fails says so and reads nothing, unlike Cancel: a selection larger than the
+// dialog's buffer (here 4200 names of 250 characters, more than 1 MiB), and a dialog that
+// could not be created.
+TEST_F(Program, AnOpenThatFailsSaysWhatHappenedAndWhatToDo) {
+    write("a.dat", dataFile({"10"}));
+    std::string names;
+    for (int i = 0; i < 4200; ++i) {
+        std::string name = std::to_string(i) + ".dat";
+        names += " " + std::string(250 - name.size(), 'n') + name;
+    }
+    const struct {
+        const char* name;
+        std::string script;
+        std::string box;
+    } cases[] = {
+        {"a selection that does not fit", "pick ." + names + "\nmenu File/Open...\n",
+         R"(messagebox owner w1 caption "Open a file" icon warning text "Too many files were chosen at once: their names )"
+         R"(need more than 1048576 characters, the most one Open can take. No file was read.\nOpen them in parts of a )"
+         R"(few thousand files: each Open adds its files to those read before.")"},
+        {"a dialog that cannot be created", "fail GetOpenFileNameA\nmenu File/Open...\n",
+         R"(messagebox owner w1 caption "Open a file" icon error text "The Open dialog failed: the dialog could not be )"
+         R"(created (common dialog error 0xFFFF). No file was read.\nTry Open again. If it keeps failing, start Quorvalen )"
+         R"(with the files: drop them on its icon, or name them after it on a command line.")"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The files read before stay; the failed Open adds nothing and hides nothing.
+        Session r = run("pick . a.dat\nmenu File/Open...\n" + c.script + "menu SaveClip\nmenu File/Exit\n");
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(linesStartingWith(r.transcript, {"messagebox owner"}), std::vector<std::string>{c.box});
+        EXPECT_TRUE(linesStartingWith(r.transcript, {"note:", "! "}).empty()) << r.transcript;
+        EXPECT_EQ(lastPage(r.transcript).at(1), R"(  276 64 "1 file read")");
+        EXPECT_TRUE(contains(lines(r), R"(clipboard set CF_TEXT 9 bytes " 10.00\r\n\0")"));
+    }
 }
 
 TEST_F(Program, ATypedNameOfAMissingFileIsReportedAsNotFound) {
     Session r = run("type nothere.dat\nmenu File/Open...\nmenu File/Exit\n");
     EXPECT_EQ(linesStartingWith(r.transcript, {"messagebox owner"}),
               std::vector<std::string>{
-                  R"(messagebox owner w1 caption (default) icon error text "Cannot find file DIR/nothere.dat")"});
+                  R"(messagebox owner w1 caption (default) icon error text "Cannot find file DIR/nothere.dat\nno such file")"});
     EXPECT_EQ(lastPage(r.transcript), std::vector<std::string>{HEADING});
 }
 
@@ -540,7 +647,7 @@ TEST_F(Program, SaveClipRefusesThirtyThousandCellsBeforeLookingAtTheData) {
     const std::string tooMany = R"(messagebox owner w1 caption (default) icon warning text "Too many cells for SaveClip")";
     EXPECT_EQ(saveClip, (std::vector<std::string>{
                             tooMany,
-                            R"(messagebox owner w1 caption (default) icon error text "Data file DIR/bad.dat, line 2")",
+                            R"(messagebox owner w1 caption (default) icon error text "Data file DIR/bad.dat, line 2\nexpected the scale factor, a number, found \"x\"")",
                             tooMany}))
         << r.transcript;
 }

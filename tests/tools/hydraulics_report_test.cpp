@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -323,6 +324,83 @@ TEST_F(HydraulicsReportTest, NothingToPlotWritesNoFigure) {
     EXPECT_FALSE(fs::exists(figure));
 }
 
+// A pixel's colour as the figure's 0x00RRGGBB word holds it.
+uint32_t pixelOf(FigureColour colour) {
+    return static_cast<uint32_t>(colour.red) << 16 | static_cast<uint32_t>(colour.green) << 8 | colour.blue;
+}
+
+// The coloured runs across one row of the figure, from its first to its last bar pixel:
+// 'c' for a run of the conduits' colour, 'k' for Kh's, with their lengths. A pixel of
+// neither colour between two runs is the anti-aliased edge where they meet; two or more
+// are a gap, written ' '.
+struct BarRuns {
+    std::string colours;
+    std::vector<int> lengths;
+    int first = -1;  // the first and last pixel of a bar
+    int last = -1;
+};
+
+BarRuns barRuns(const FigurePixels& image, int y) {
+    const uint32_t conduits = pixelOf(CONDUITS_COLOUR);
+    const uint32_t kh = pixelOf(KH_COLOUR);
+    BarRuns runs;
+    int other = 0;
+    for (int x = 0; x < image.width; ++x) {
+        const uint32_t pixel = image.pixels[static_cast<std::size_t>(y * image.width + x)] & 0xFFFFFF;
+        const char colour = pixel == conduits ? 'c' : pixel == kh ? 'k' : '\0';
+        if (colour == '\0') {
+            ++other;
+            continue;
+        }
+        if (!runs.colours.empty() && other > 1) {
+            runs.colours += ' ';
+            runs.lengths.push_back(other);
+        }
+        other = 0;
+        if (runs.first < 0) runs.first = x;
+        runs.last = x;
+        if (!runs.colours.empty() && runs.colours.back() == colour) {
+            ++runs.lengths.back();
+        } else {
+            runs.colours += colour;
+            runs.lengths.push_back(1);
+        }
+    }
+    return runs;
+}
+
+// The figure reads as the histogram it is: over the same 0 to 80 um, classes of 5, 10 and
+// 20 um each show as two touching bars that fill the class, so a class twice as wide has
+// bars twice as wide. Read across a row just above the diameter axis, on the pixels a
+// window shows (the same drawing as the PNG's).
+TEST(ClassFigurePixels, EachClassIsFilledByItsTwoTouchingBars) {
+    SKIP_WITHOUT_FIGURES();
+    int span = 0;
+    for (const double width : {5.0, 10.0, 20.0}) {
+        SCOPED_TRACE(width);
+        const int classes = static_cast<int>(80.0 / width);
+        ClassFigure figure{"Classes", "", "", {}};
+        for (int k = 0; k < classes; ++k) {
+            figure.classes.push_back({k * width, (k + 1) * width, 100.0 / classes, 100.0 / classes});
+        }
+        const FigurePixels image = drawClassFigurePixels(figure, 1000);
+        ASSERT_EQ(image.width, 1000);
+        ASSERT_EQ(image.height, 700);
+        // The lowest row with a bar in it is the axis; the row read lies a little above.
+        int y = image.height - 1;
+        while (y > 0 && barRuns(image, y).colours.empty()) --y;
+        const BarRuns runs = barRuns(image, y - 10);
+        std::string expected;
+        for (int k = 0; k < classes; ++k) expected += "ck";
+        ASSERT_EQ(runs.colours, expected);
+        const int total = runs.last - runs.first + 1;
+        const double bar = static_cast<double>(total) / (2 * classes);
+        for (const int length : runs.lengths) EXPECT_NEAR(length, bar, 2.0);  // less its anti-aliased edges
+        if (span == 0) span = total;
+        EXPECT_NEAR(total, span, 1) << "the same diameters span the same width";
+    }
+}
+
 // Every new option checks its argument before anything is loaded: one line, status 2,
 // nothing printed and no figure written.
 TEST_F(HydraulicsReportTest, BadArgumentsStopBeforeAnythingIsWritten) {
@@ -369,6 +447,7 @@ TEST_F(HydraulicsReportTest, FigureFileProblemsStopBeforeAnythingIsWritten) {
     const std::string worked = workedExample();
     const std::string figure = (dir / "f.png").string();
     fs::create_directory(dir / "folder.png");
+    ASSERT_EQ(mkfifo((dir / "pipe.svg").c_str(), 0600), 0);  // would hold the report for ever
     const fs::path locked = dir / "locked";
     fs::create_directory(locked);
     fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
@@ -379,6 +458,8 @@ TEST_F(HydraulicsReportTest, FigureFileProblemsStopBeforeAnythingIsWritten) {
     } cases[] = {
         {{"--plot", (dir / "no" / "f.png").string()}, "cannot write the figure: there is no folder '" + (dir / "no").string() + "'", true},
         {{"--plot", (dir / "folder.png").string()}, "cannot write the figure: '" + (dir / "folder.png").string() + "' is a folder", true},
+        {{"--plot", (dir / "pipe.svg").string()},
+         "cannot write the figure: '" + (dir / "pipe.svg").string() + "' is not a regular file (a pipe or a device)", true},
         {{"--plot", (locked / "f.png").string()},
          "cannot write the figure: no permission to write in the folder '" + locked.string() + "'", false},
         {{"--plot", figure, "--hydraulics"}, "--hydraulics, --area, --viscosity and --density add to the page, --json or --per-file", true},
@@ -395,6 +476,50 @@ TEST_F(HydraulicsReportTest, FigureFileProblemsStopBeforeAnythingIsWritten) {
         EXPECT_FALSE(fs::exists(figure));
     }
     fs::permissions(locked, fs::perms::owner_all);
+}
+
+// A figure is replaced whole or not at all: a full disk, a failing flush or a kill while it
+// is written leave the earlier figure as it was, and nothing beside it.
+TEST_F(HydraulicsReportTest, AFigureThatCannotBeWrittenLeavesTheOldOne) {
+    SKIP_WITHOUT_FIGURES();
+    const std::string worked = workedExample();
+    const std::string figure = (dir / "classes.svg").string();
+    const struct {
+        const char* fault;
+        std::string err;  // empty: killed
+    } cases[] = {
+        {"write:1:ENOSPC", "quorvalen-report: cannot write the figure " + figure + ": No space left on device\n"},
+        {"fsync:1:EIO", "quorvalen-report: cannot write the figure " + figure + ": Input/output error\n"},
+        {"rename:1:EIO", "quorvalen-report: cannot write the figure " + figure + ": Input/output error\n"},
+        {"write:1:kill", ""},
+    };
+    // The folder's files but the run's own standard output and error.
+    const auto listing = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+        std::erase_if(names, [](const std::string& name) { return name == "stdout" || name == "stderr"; });
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        writeFile("classes.svg", "the old figure");
+        const std::vector<std::string> before = listing();
+        setenv("QUORVALEN_FAULT", c.fault, 1);
+        setenv("LD_PRELOAD", QUORVALEN_FAULT_SHIM, 1);
+        setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
+        const RunResult r = run({"--plot", figure, worked});
+        unsetenv("LD_PRELOAD");
+        unsetenv("QUORVALEN_FAULT");
+        if (c.err.empty()) {
+            EXPECT_NE(r.status, 0);
+        } else {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, c.err);
+        }
+        EXPECT_EQ(readWhole(figure), "the old figure");
+        EXPECT_EQ(listing(), before);
+    }
 }
 
 }  // namespace

@@ -214,8 +214,8 @@ const RefusalCase REFUSAL_CASES[] = {
      "the file ends early: the count promised 30 rectangles (60 sides), 1 found"},
 };
 
-// Every way a file is refused: the window's message exactly as it always was, and the
-// report's line with the reason after it.
+// Every way a file is refused: the window's box with its first line exactly as it always
+// was and the reason under it, and the report's line with the same reason after a colon.
 TEST_F(ReportTest, EveryRefusalGivesTheWindowsMessageAndTheReason) {
     for (const RefusalCase& c : REFUSAL_CASES) {
         SCOPED_TRACE(c.name);
@@ -244,7 +244,7 @@ TEST_F(ReportTest, EveryRefusalGivesTheWindowsMessageAndTheReason) {
         MessageRecorder recorder;
         loadFile(*state, path);
         ASSERT_EQ(recorder.messages().size(), 1u);
-        EXPECT_EQ(recorder.messages()[0].text, window);
+        EXPECT_EQ(recorder.messages()[0].text, window + "\n" + c.reason);
 
         const RunResult r = run({path});
         EXPECT_EQ(r.status, 1);

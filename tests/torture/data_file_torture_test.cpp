@@ -49,7 +49,7 @@ void expectOutcome(const ContentCase& c, AnalysisState& state, const std::string
     }
     EXPECT_FALSE(outcome.accepted);
     ASSERT_EQ(outcome.messages.size(), 1u);
-    EXPECT_EQ(outcome.messages[0].text, badDataMessage(path, c.failLine));
+    EXPECT_EQ(withoutReason(outcome.messages[0].text), badDataMessage(path, c.failLine));
     EXPECT_FALSE(outcome.messages[0].caption.has_value());
     EXPECT_EQ(outcome.messages[0].icon, MessageIcon::error);
     EXPECT_EQ(changedAccumulation(*before, state), "");

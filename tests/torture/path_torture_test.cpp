@@ -60,12 +60,12 @@ TEST(PathTorture, APathOfTheLongestLengthLinuxAllowsLoads) {
 
     const LoadOutcome missing = loadPath(*state, path);
     ASSERT_EQ(missing.messages.size(), 1u);
-    EXPECT_EQ(missing.messages[0].text, cannotFindMessage(path));  // the whole path, not cut
+    EXPECT_EQ(withoutReason(missing.messages[0].text), cannotFindMessage(path));  // the whole path, not cut
 
     writeAt(path, MALFORMED_FILE);
     const LoadOutcome malformed = loadPath(*state, path);
     ASSERT_EQ(malformed.messages.size(), 1u);
-    EXPECT_EQ(malformed.messages[0].text, badDataMessage(path, 2));
+    EXPECT_EQ(withoutReason(malformed.messages[0].text), badDataMessage(path, 2));
 
     writeAt(path, EXAMPLE_FILE);
     const LoadOutcome good = loadPath(*state, path);
@@ -93,7 +93,7 @@ TEST(PathTorture, ALongerPathIsRefusedWholeAndNeverCutToAnotherFile) {
         // The Open command's way: refused as a file that cannot be found.
         loadSelectedFile(*state, nullptr, path.c_str());
         ASSERT_EQ(capture.messages().size(), 1u);
-        EXPECT_EQ(capture.messages()[0].text, cannotFindMessage(path));
+        EXPECT_EQ(withoutReason(capture.messages()[0].text), cannotFindMessage(path));
         EXPECT_EQ(capture.messages()[0].icon, MessageIcon::error);
         EXPECT_EQ(state->dataValid, 0);
         EXPECT_EQ(changedAccumulation(*before, *state), "");
@@ -138,12 +138,12 @@ TEST(PathTorture, NamesWithBlanksQuotesDirectivesAndNonAsciiBytes) {
         const std::string bad = tree.write(std::string("bad ") + name, MALFORMED_FILE);
         const LoadOutcome refused = loadPath(*state, bad);
         ASSERT_EQ(refused.messages.size(), 1u);
-        EXPECT_EQ(refused.messages[0].text, badDataMessage(bad, 2));
+        EXPECT_EQ(withoutReason(refused.messages[0].text), badDataMessage(bad, 2));
 
         const std::string missing = (tree.path() / (std::string("missing ") + name)).string();
         const LoadOutcome notFound = loadPath(*state, missing);
         ASSERT_EQ(notFound.messages.size(), 1u);
-        EXPECT_EQ(notFound.messages[0].text, cannotFindMessage(missing));
+        EXPECT_EQ(withoutReason(notFound.messages[0].text), cannotFindMessage(missing));
     }
 }
 
@@ -157,7 +157,7 @@ void expectCannotFind(const TempFolder& tree, const std::string& path) {
     const LoadOutcome outcome = loadPath(*state, path);
     EXPECT_FALSE(outcome.accepted);
     ASSERT_EQ(outcome.messages.size(), 1u);
-    EXPECT_EQ(outcome.messages[0].text, cannotFindMessage(path));
+    EXPECT_EQ(withoutReason(outcome.messages[0].text), cannotFindMessage(path));
     EXPECT_EQ(changedAccumulation(*before, *state), "");
 }
 
@@ -196,7 +196,7 @@ TEST(PathTorture, AFileThatVanishesAfterTheDialogCannotBeFound) {
     MessageRecorder capture;
     loadDataFile(*state, nullptr);
     ASSERT_EQ(capture.messages().size(), 1u);
-    EXPECT_EQ(capture.messages()[0].text, cannotFindMessage(path));
+    EXPECT_EQ(withoutReason(capture.messages()[0].text), cannotFindMessage(path));
     EXPECT_EQ(state->dataValid, 0);
     EXPECT_EQ(changedAccumulation(*before, *state), "");
 }
@@ -236,7 +236,7 @@ TEST(PathTorture, AFileThatBecomesUnreadableCannotBeFound) {
     fs::permissions(locked, fs::perms::none);
     // The same user reads the readable file, so only the permission makes the difference.
     EXPECT_EQ(messageOfLoadAsNobody(readable), "(accepted)");
-    EXPECT_EQ(messageOfLoadAsNobody(locked), cannotFindMessage(locked));
+    EXPECT_EQ(messageOfLoadAsNobody(locked), cannotFindMessage(locked) + "\nno permission to read it");
 }
 
 // ---------------------------------------------------------------- FIFOs and devices

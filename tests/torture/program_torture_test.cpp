@@ -130,8 +130,8 @@ TEST(ProgramTorture, FilesThatVanishOrAreNoDataFilesAfterTheDialogAreReportedAnd
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(linesStartingWith(run.transcript, "messagebox owner"),
               (std::vector<std::string>{
-                  R"(messagebox owner w1 caption (default) icon error text "Cannot find file DIR/gone.dat")",
-                  R"(messagebox owner w1 caption (default) icon error text "Cannot find file DIR/folder.dat")"}))
+                  R"(messagebox owner w1 caption (default) icon error text "Cannot find file DIR/gone.dat\nno such file")",
+                  R"(messagebox owner w1 caption (default) icon error text "Cannot find file DIR/folder.dat\nit is a folder")"}))
         << run.transcript;
     EXPECT_EQ(filesReadLine(run.transcript), R"(  272 64 "2 files read")") << run.transcript;
 }
@@ -146,21 +146,24 @@ TEST(ProgramTorture, AFileThatBecameUnreadableIsReportedAsNotFound) {
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_EQ(linesStartingWith(run.transcript, "messagebox owner"),
               std::vector<std::string>{
-                  R"(messagebox owner w1 caption (default) icon error text "Cannot find file DIR/locked.dat")"})
+                  R"(messagebox owner w1 caption (default) icon error text "Cannot find file DIR/locked.dat\nno permission to read it")"})
         << run.transcript;
     // The last file failed: no results until the next good one.
     EXPECT_EQ(lastPage(run.transcript), std::vector<std::string>{R"(  252 32 "Razizez Quorvalen")"});
 }
 
-TEST(ProgramTorture, ATypedPathLongerThanTheDialogBufferLoadsNothing) {
+// A typed path longer than any path the system accepts reaches the program whole and is
+// refused with the reason, as the report refuses it.
+TEST(ProgramTorture, ATypedPathLongerThanAnyPathIsRefusedAsTooLong) {
     TempFolder tree;
     const std::string longPath = (tree.path() / std::string(200, 'd')).string() + "/" + std::string(4097, 'n');
     const ProgramRun run = runHeadless(tree, "type " + longPath + "\nmenu File/Open...\nmenu File/Exit\n");
     EXPECT_EQ(run.exitCode, 0);
-    const std::vector<std::string> returned = linesStartingWith(run.transcript, "opendialog returned");
-    ASSERT_EQ(returned.size(), 1u) << run.transcript;
-    EXPECT_TRUE(returned[0].starts_with("opendialog returned 0")) << returned[0];
-    EXPECT_TRUE(linesStartingWith(run.transcript, "messagebox").empty()) << run.transcript;
+    const std::vector<std::string> boxes = linesStartingWith(run.transcript, "messagebox owner");
+    ASSERT_EQ(boxes.size(), 1u) << run.transcript;
+    EXPECT_EQ(boxes[0], R"(messagebox owner w1 caption (default) icon error text "Cannot find file DIR/)" +
+                            std::string(200, 'd') + "/" + std::string(4097, 'n') +
+                            R"(\nthe path is too long: at most 4095 bytes, and 255 for each name in it")");
 }
 
 // Offers bytes to whoever opens the FIFO for reading, and closes it again at once: a
@@ -208,8 +211,8 @@ TEST(ProgramTorture, AFifoOrADeviceChosenInTheDialogIsReportedAndSkipped) {
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(linesStartingWith(run.transcript, "messagebox owner"),
               (std::vector<std::string>{
-                  R"(messagebox owner w1 caption (default) icon error text "Cannot find file DIR/pipe.dat")",
-                  R"(messagebox owner w1 caption (default) icon error text "Cannot find file /dev/zero")"}))
+                  R"x(messagebox owner w1 caption (default) icon error text "Cannot find file DIR/pipe.dat\nit is not a regular file (a pipe or a device is never read)")x",
+                  R"x(messagebox owner w1 caption (default) icon error text "Cannot find file /dev/zero\nit is not a regular file (a pipe or a device is never read)")x"}))
         << run.transcript;
 }
 
@@ -220,10 +223,10 @@ std::string createdRect(const std::string& transcript) {
     return created[0].substr(at + 1, created[0].find(" client") - at - 1);
 }
 
-TEST(ProgramTorture, AFolderDeeperThanTheDialogBufferOpensNothingAndSaysNothing) {
+TEST(ProgramTorture, AFolderDeeperThanTheInitialFolderBufferStillOpensItsFiles) {
     TempFolder tree;
-    // About 3000 bytes of folders: more than the initial-folder buffer (260) and, with a
-    // name, more than the dialog's file-name buffer (2600).
+    // About 3000 bytes of folders: more than the initial-folder buffer (260), so the dialog
+    // starts where the system chooses, and the chosen file's path still fits everywhere.
     fs::path deep = tree.path();
     for (int i = 0; i < 15; ++i) deep /= std::string(200, 'd');
     fs::create_directories(deep);
@@ -234,8 +237,9 @@ TEST(ProgramTorture, AFolderDeeperThanTheDialogBufferOpensNothingAndSaysNothing)
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     const std::vector<std::string> returned = linesStartingWith(run.transcript, "opendialog returned");
     ASSERT_EQ(returned.size(), 1u) << run.transcript;
-    EXPECT_TRUE(returned[0].starts_with("opendialog returned 0")) << returned[0];
+    EXPECT_TRUE(returned[0].starts_with("opendialog returned 1")) << returned[0];
     EXPECT_TRUE(linesStartingWith(run.transcript, "messagebox").empty()) << run.transcript;
+    EXPECT_EQ(filesReadLine(run.transcript), R"(  276 64 "1 file read")") << run.transcript;
 }
 
 TEST(ProgramTorture, HugeCommandLinesStartTheProgram) {

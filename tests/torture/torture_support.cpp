@@ -46,3 +46,5 @@ std::string badDataMessage(const std::string& path, int line) {
 }
 
 std::string cannotFindMessage(const std::string& path) { return "Cannot find file " + path; }
+
+std::string withoutReason(const std::string& text) { return text.substr(0, text.rfind('\n')); }

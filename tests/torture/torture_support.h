@@ -34,3 +34,6 @@ std::string changedAccumulation(const AnalysisState& before, const AnalysisState
 std::string badDataMessage(const std::string& path, int line);
 // "Cannot find file <path>".
 std::string cannotFindMessage(const std::string& path);
+// A refusal's box without the reason on its last line: the message as it always was (a
+// path may hold a line end of its own; a reason never does).
+std::string withoutReason(const std::string& text);
