@@ -37,9 +37,7 @@ FLOORS = {
 ABOVE_ALL = {"tests", "bench"}
 
 # Folders that must run on any desktop: no system header of one.
-    "shell": (4, ["core", "cli", "files", "view", "hydraulics", "figure", "summary", "platform/win32.h",
-                  "platform/command_line.h"]),
-    "tools": (4, ["core", "cli", "files", "hydraulics", "figure", "lumen", "view", "summary"]),
+PLATFORM_FREE = {"core", "cli", "files", "hydraulics", "figure", "lumen", "view", "summary"}
 DESKTOP_HEADER = re.compile(
     r"(windows|windef|winbase|wingdi|winuser|commdlg|shellapi|shlobj)\.h$|^(gtk|gdk|glib|X11)/",
     re.IGNORECASE)
