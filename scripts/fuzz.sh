@@ -16,7 +16,7 @@ case $seconds in '' | *[!0-9]*) echo "usage: $0 [SECONDS]" >&2; exit 2 ;; esac
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QUORVALEN_FUZZ_BUILD:-$root/build-fuzz}
 targets=(${QUORVALEN_FUZZ_TARGETS:-data_file settings_file settings_path settings_home results_view open_selection data_scanner
-  report_options import_table command_line action_script})
+  report_options import_table command_line action_script segmented_image})
 
 "$root/scripts/install-deps.sh" test
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \

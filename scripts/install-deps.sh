@@ -10,15 +10,17 @@ set -euo pipefail
 
 # Building and running: the compiler and CMake, Python for the resource script reader,
 # GTK 3 and the page's font for the window, cairo and pango for quorvalen-report's
-# figures, nlohmann-json for its JSON, and for a machine without a display a virtual X
-# server with the tools that find the window and take its screenshot.
+# figures, nlohmann-json for its JSON, libpng, libtiff and Eigen for quorvalen-measure's
+# images and flow systems, and for a machine without a display a virtual X server with the
+# tools that find the window and take its screenshot.
 run_packages=(cmake g++ make python3 pkg-config libgtk-3-dev fonts-dejavu-core adwaita-icon-theme
-              libcairo2-dev libpango1.0-dev nlohmann-json3-dev xvfb x11-utils xdotool imagemagick)
-# Besides: GoogleTest, Google Benchmark, clang with libFuzzer and valgrind; for the window
+              libcairo2-dev libpango1.0-dev nlohmann-json3-dev libpng-dev libtiff-dev libeigen3-dev xvfb x11-utils xdotool imagemagick)
+# Besides: GoogleTest, Google Benchmark, clang with libFuzzer and valgrind; scipy and PIL
+# for the lumen benchmark's peer; for the window
 # tests a window manager, a session bus, the accessibility bus and its Python bindings, the
 # clipboard and window tools and a German locale; for the installation tests the desktop
 # entry, metadata and package checkers and debhelper.
-test_packages=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev valgrind
+test_packages=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev valgrind python3-scipy python3-pil
                openbox dbus-x11 at-spi2-core libatspi2.0-dev python3-pyatspi python3-dogtail python3-gi xclip wmctrl
                locales hyperfine desktop-file-utils appstream man-db)
 # For the Debian package: debhelper and its tools, and lintian to check the result.

@@ -74,6 +74,11 @@ Finding checkCommandLine(const uint8_t* data, std::size_t size);
 // transcript holds no unescaped control byte.
 Finding checkActionScript(const uint8_t* data, std::size_t size);
 
+// A PNG or TIFF read as a mask or a label image and its lumina extracted and solved: the
+// first byte chooses the reading (bit 0 labels, bit 1 an inverted mask), the rest is the
+// file.
+Finding checkSegmentedImage(const uint8_t* data, std::size_t size);
+
 struct FuzzTarget {
     const char* name;  // also the folder of its seeds and saved findings
     Finding (*check)(const uint8_t* data, std::size_t size);
@@ -91,6 +96,7 @@ inline constexpr FuzzTarget FUZZ_TARGETS[] = {
     {"import_table", checkImportTable},
     {"command_line", checkCommandLine},
     {"action_script", checkActionScript},
+    {"segmented_image", checkSegmentedImage},
 };
 
 // Reads an input as a sequence of fields; past its end every byte reads as 0, so any

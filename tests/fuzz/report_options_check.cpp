@@ -1,6 +1,7 @@
 // quorvalen-report's option values on arbitrary bytes: what the parser accepts is a value
 // the summaries can compute with, what it refuses is said in one printable line, and
 // every way of writing the same option reads the same.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -93,8 +94,9 @@ Finding checkReportOptions(const uint8_t* data, std::size_t size) {
     InputBytes input{data, size};
     const uint8_t choice = input.byte();
     // The rest up to a NUL (an argument cannot hold one) is the value.
-    const char* text = reinterpret_cast<const char*>(data) + input.at;
-    const std::string value(text, strnlen(text, size - input.at));
+    // (An empty input comes as a null pointer, which strnlen may not be given.)
+    const char* text = size > input.at ? reinterpret_cast<const char*>(data) + input.at : "";
+    const std::string value(text, strnlen(text, size - std::min(size, input.at)));
 
     // Any argument at all: parsed alike twice (nothing kept between walks), in one line.
     if (choice >= 0x80) {

@@ -16,9 +16,9 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 DESTDIR="$root" cmake --install "$build" --prefix /usr >/dev/null
 usr="$root/usr"
-for f in bin/quorvalen-report bin/quorvalen-import share/applications/io.quorvalen.Quorvalen.desktop \
+for f in bin/quorvalen-report bin/quorvalen-import bin/quorvalen-measure share/applications/io.quorvalen.Quorvalen.desktop \
          share/metainfo/io.quorvalen.Quorvalen.metainfo.xml share/man/man1/quorvalen.1 \
-         share/man/man1/quorvalen-report.1 share/man/man1/quorvalen-import.1 \
+         share/man/man1/quorvalen-report.1 share/man/man1/quorvalen-import.1 share/man/man1/quorvalen-measure.1 \
          share/icons/hicolor/scalable/apps/quorvalen.svg; do
   [ -f "$usr/$f" ] || fail "not installed: $f"
 done
@@ -36,6 +36,8 @@ version=$("$usr/bin/quorvalen-report" --version)
 "$usr/bin/quorvalen-report" "$examples/mixed.dat" | grep -qx "1 file read" || fail "no report from the installed program"
 [ "$("$usr/bin/quorvalen-import" --version)" = "quorvalen-import (Quorvalen) @PROJECT_VERSION@" ] ||
   fail "quorvalen-import --version"
+[ "$("$usr/bin/quorvalen-measure" --version)" = "quorvalen-measure (Quorvalen) @PROJECT_VERSION@" ] ||
+  fail "quorvalen-measure --version"
 # The installed report draws its figure (cairo and pango found at run time).
 "$usr/bin/quorvalen-report" --plot "$root/figure.png" "$examples/mixed.dat" && [ -s "$root/figure.png" ] ||
   fail "no figure from the installed program"
