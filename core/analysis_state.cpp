@@ -61,6 +61,12 @@ FileRefusal finishLoad(AnalysisState& state, const FileRead& read, MessageOwner 
     return read.refusal;
 }
 
+FileRefusal loadDataText(AnalysisState& state, MessageOwner owner, std::string_view text) {
+    const FileRead read = scanDataText(state, text);
+    if (read.refusal.kind == FileErrorKind::none) circularizeFile(state);
+    return finishLoad(state, read, owner);
+}
+
 void addFileToAnalysis(AnalysisState& state, MessageOwner owner) {
     circularizeFile(state);
     addCircularizedFile(state, owner);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "core/file_refusal.h"
 #include "core/message.h"
@@ -96,6 +97,11 @@ bool setDataFilePath(AnalysisState& state, const char* path);
 // The outcome is left in dataValid; a failure has shown exactly one message. Returns why
 // the file was refused (kind none when it was loaded), for callers that say more.
 FileRefusal loadDataFile(AnalysisState& state, MessageOwner owner);
+
+// loadDataFile for the text of a data file held in memory, converted from the file named
+// by dataFilePath: read, circularized and added as that file would be, and refused with
+// the same message, naming it.
+FileRefusal loadDataText(AnalysisState& state, MessageOwner owner, std::string_view text);
 
 // The one step of a load that depends on no other file: reads the file named by
 // record.dataFilePath into the record's per-file fields and, when the file was read

@@ -260,10 +260,10 @@ bool scaleFactorStored(const FileRefusal& refusal) {
 
 }  // namespace
 
-FileRead scanDataFile(AnalysisState& state) {
-    RefusalReason openReason = RefusalReason::none;
-    std::FILE* file = openDataFile(state, openReason);
-    if (file == nullptr) return {cannotOpenRefusal(openReason), 0};
+namespace {
+
+// Reads an open stream as the content of the file named by dataFilePath, and closes it.
+FileRead scanOpenStream(AnalysisState& state, std::FILE* file) {
     // One file's scanner lives only for this read; 64 KiB of stack, no heap.
     DataScanner scanner;
     startScanner(scanner, file);
@@ -277,6 +277,22 @@ FileRead scanDataFile(AnalysisState& state) {
     }
     std::fclose(file);
     return reading.read;
+}
+
+}  // namespace
+
+FileRead scanDataFile(AnalysisState& state) {
+    RefusalReason openReason = RefusalReason::none;
+    std::FILE* file = openDataFile(state, openReason);
+    if (file == nullptr) return {cannotOpenRefusal(openReason), 0};
+    return scanOpenStream(state, file);
+}
+
+FileRead scanDataText(AnalysisState& state, std::string_view text) {
+    std::FILE* stream = openMemoryForReading(text.data(), text.size());
+    if (stream == nullptr) return {cannotOpenRefusal(RefusalReason::unreadable), 0};
+    std::setvbuf(stream, nullptr, _IONBF, 0);
+    return scanOpenStream(state, stream);
 }
 
 void copyReadFields(AnalysisState& to, const AnalysisState& from, const FileRead& read) {

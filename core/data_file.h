@@ -25,6 +25,11 @@ FileRefusal readDataFileWithReason(AnalysisState& state, MessageOwner owner);
 // other record, so files may be read this way side by side, each into a record of its own.
 FileRead scanDataFile(AnalysisState& state);
 
+// scanDataFile over text held in memory, read as the content of the file named by
+// dataFilePath: a file converted in memory from another kind (a table, an image) is read,
+// checked and refused exactly as a data file of that text would be.
+FileRead scanDataText(AnalysisState& state, std::string_view text);
+
 // Gives `to` exactly the per-file bytes that `read` wrote into `from` (the set name, the
 // scale factor, the counts and the arrays over them, as far as the read got), and leaves
 // every other byte of `to` as it was: `to` ends as if the file had been read into it.

@@ -3,6 +3,7 @@
 // device such as /dev/zero never ends; both are treated like a file that cannot be opened.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 
 // Why a file could not be opened, for a message that helps the user.
@@ -16,3 +17,7 @@ std::FILE* openRegularFileForReading(const char* path, OpenFailure* failure = nu
 // Creates or empties path and opens it for writing in text mode, or returns null when it
 // cannot be opened or is not a regular file (nothing is then written or emptied).
 std::FILE* openRegularFileForWriting(const char* path);
+
+// Opens bytes held in memory for binary reading, as a file of that content would read;
+// null when the system cannot. The bytes must outlive the stream.
+std::FILE* openMemoryForReading(const char* bytes, std::size_t size);

@@ -67,3 +67,10 @@ std::FILE* openRegularFileForWriting(const char* path) {
     }
     return file;
 }
+
+std::FILE* openMemoryForReading(const char* bytes, std::size_t size) {
+    // No bytes read as an empty file; the stream wants a buffer all the same.
+    static char nothing[1];
+    // Read-only: the stream never writes into the bytes.
+    return fmemopen(size == 0 ? nothing : const_cast<char*>(bytes), size, "rb");
+}

@@ -52,6 +52,7 @@ QV_DECLARE_HANDLE(HICON);
 QV_DECLARE_HANDLE(HBRUSH);
 QV_DECLARE_HANDLE(HACCEL);
 QV_DECLARE_HANDLE(HFONT);
+QV_DECLARE_HANDLE(HDROP);
 #undef QV_DECLARE_HANDLE
 using HCURSOR = HICON;
 using HMODULE = HINSTANCE;
@@ -252,6 +253,7 @@ struct BITMAPINFO {
 #define WM_INITDIALOG 0x0110
 #define WM_COMMAND 0x0111
 #define WM_SYSCOMMAND 0x0112
+#define WM_DROPFILES 0x0233
 
 // WM_SIZE wParam
 #define SIZE_RESTORED 0
@@ -430,6 +432,15 @@ BOOL WINAPI IsWindow(HWND hWnd);
 BOOL WINAPI SetForegroundWindow(HWND hWnd);
 HWND WINAPI GetParent(HWND hWnd);
 BOOL WINAPI MapDialogRect(HWND hDlg, LPRECT lpRect);
+
+// ---- Shell: files dropped on a window ----
+// A window that accepts files receives WM_DROPFILES with the drop's handle in wParam.
+void WINAPI DragAcceptFiles(HWND hWnd, BOOL fAccept);
+// iFile 0xFFFFFFFF: the number of files. lpszFile null: the length of file iFile's path,
+// without its terminator. Otherwise copies at most cch - 1 characters and a terminator,
+// and returns the number copied.
+UINT WINAPI DragQueryFileA(HDROP hDrop, UINT iFile, LPSTR lpszFile, UINT cch);
+void WINAPI DragFinish(HDROP hDrop);
 
 // ---- GDI ----
 HDC WINAPI BeginPaint(HWND hWnd, PAINTSTRUCT* lpPaint);

@@ -28,9 +28,12 @@ FLOORS = {
     # What the report and the window show of the hydraulics, in one wording.
     "summary": (3, ["core", "hydraulics", "figure", "view"]),
     # The shell speaks Win32 through our header alone, never the layer behind it.
-    "shell": (4, ["core", "cli", "files", "view", "hydraulics", "figure", "summary", "platform/win32.h",
-                  "platform/command_line.h"]),
     "tools": (4, ["core", "cli", "files", "hydraulics", "figure", "lumen", "view", "summary"]),
+    # The window opens what the tools read: a Results table through the importer's reader,
+    # a segmented image through the measurement's lumina; it shows the hydraulics as the
+    # report does.
+    "shell": (5, ["core", "cli", "files", "lumen", "view", "hydraulics", "figure", "summary", "platform/win32.h",
+                  "platform/command_line.h", "tools/results_table.h"]),
 }
 
 # Folders that are not part of a program and may include any floor.

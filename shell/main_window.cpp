@@ -100,6 +100,13 @@ LRESULT onCommand(HWND window, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcA(window, WM_COMMAND, wParam, lParam);
 }
 
+// A drop of files is one Open of those files, and repaints as Open does.
+LRESULT onDropFiles(HWND window, WPARAM wParam, LPARAM) {
+    openDroppedFiles(window, reinterpret_cast<HDROP>(wParam));
+    repaintPage(window);
+    return 0;
+}
+
 LRESULT onDestroy(HWND, WPARAM, LPARAM) {
     PostQuitMessage(0);
     return 0;
@@ -114,7 +121,7 @@ struct MessageHandler {
 // end the program as Exit does, without a question and without saving anything.
 constexpr MessageHandler MESSAGE_HANDLERS[] = {
     {WM_CREATE, onCreate},   {WM_SIZE, onSize},       {WM_PAINT, onPaint},
-    {WM_COMMAND, onCommand}, {WM_DESTROY, onDestroy},
+    {WM_COMMAND, onCommand}, {WM_DROPFILES, onDropFiles}, {WM_DESTROY, onDestroy},
 };
 
 }  // namespace

@@ -1,10 +1,13 @@
 // The Open command: the system's Open dialog with multiple selection, then each chosen
 // file loaded in the order the dialog lists them.
 #include <cstdio>
+#include <cstring>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "core/analysis_state.h"
+#include "shell/converted_files.h"
 #include "shell/open_selection.h"
 #include "shell/shell.h"
 
@@ -14,9 +17,10 @@ namespace {
 // so the next Open starts where the dialog last left the current folder.
 constexpr DWORD INITIAL_FOLDER_CAPACITY = 260;
 
-// One filter, description then pattern; the literal's own terminator is the empty entry
-// that ends the list.
-constexpr char DATA_FILE_FILTER[] = "Data Files\0*.dat\0";
+// Pairs of description and pattern, the data files first (the filter that applies); the
+// literal's own terminator is the empty entry that ends the list.
+constexpr char OPEN_FILTERS[] =
+    "Data Files\0*.dat\0ImageJ Results Tables\0*.csv;*.txt;*.xls\0Segmented Images\0*.png;*.tif;*.tiff\0";
 
 char initialFolder[INITIAL_FOLDER_CAPACITY];
 
@@ -44,7 +48,7 @@ OPENFILENAMEA openDialogSettings(HWND owner, const char* folder, std::vector<cha
     settings.lStructSize = OPENFILENAME_SIZE_VERSION_400A;
     settings.hwndOwner = owner;
     settings.hInstance = nullptr;
-    settings.lpstrFilter = DATA_FILE_FILTER;
+    settings.lpstrFilter = OPEN_FILTERS;
     settings.lpstrCustomFilter = nullptr;
     settings.nMaxCustFilter = 0;
     settings.nFilterIndex = 0;
@@ -119,6 +123,31 @@ void reportDialogFailure(HWND owner, DWORD error) {
     MessageBoxA(owner, text, OPEN_DIALOG_TITLE, MB_OK | MB_ICONERROR);
 }
 
+// A table does not say the unit of its lengths: the person is asked, with micrometres (the
+// unit of a calibrated micrograph) proposed. Cancel leaves the file unloaded.
+bool askTableUnit(MessageOwner owner, const char* path, ConversionFacts& facts) {
+    static char question[DATA_FILE_PATH_CAPACITY + 160];
+    std::snprintf(question, sizeof question,
+                  "%s does not say the unit of its lengths.\nRead them as micrometres?", path);
+    if (MessageBoxA(static_cast<HWND>(owner), question, "Unit", MB_OKCANCEL | MB_ICONQUESTION) != IDOK) return false;
+    facts.scaleFactor = "0.000001";
+    return true;
+}
+
+// Every file chosen or dropped: a data file as it is, a table converted into data files.
+// A file that loads is added to the hydraulics window's sums while its values are at hand.
+void loadChosenFile(HWND owner, const char* path) {
+    const ConvertedKind* kind = convertedKindOf(path);
+    // A path too long to name in a message is refused as a data file's would be.
+    if (kind == nullptr || std::strlen(path) >= DATA_FILE_PATH_CAPACITY) {
+        if (loadSelectedFile(analysisState, owner, path)) hydraulicsFileLoaded(analysisState);
+        return;
+    }
+    const int32_t filesBefore = analysisState.filesRead;
+    loadConvertedFile(analysisState, owner, path, *kind, askTableUnit);
+    if (analysisState.filesRead > filesBefore && analysisState.dataValid == 1) hydraulicsFileLoaded(analysisState);
+}
+
 }  // namespace
 
 void openDataFiles(HWND owner) {
@@ -132,8 +161,24 @@ void openDataFiles(HWND owner) {
     }
     SelectionCursor cursor = beginSelection(buffers.fileNames.data(), buffers.fileNames.size(), settings.nFileOffset);
     while (nextSelectedPath(cursor, FOLDER_SEPARATOR, buffers.chosenPath.data(), buffers.chosenPath.size())) {
-        if (loadSelectedFile(analysisState, owner, buffers.chosenPath.data())) hydraulicsFileLoaded(analysisState);
+        loadChosenFile(owner, buffers.chosenPath.data());
     }
+}
+
+// Each path is read whole, whatever its length: one too long for the analysis is then
+// refused with its full name, as a chosen one is.
+void openDroppedFiles(HWND owner, HDROP drop) {
+    UINT count = DragQueryFileA(drop, 0xFFFFFFFFu, nullptr, 0);
+    std::string path;
+    for (UINT i = 0; i < count; ++i) {
+        UINT length = DragQueryFileA(drop, i, nullptr, 0);
+        path.assign(length, '\0');
+        UINT copied = DragQueryFileA(drop, i, path.data(), length + 1);
+        path.resize(copied);
+        loadChosenFile(owner, path.c_str());
+    }
+    DragFinish(drop);
+    refreshHydraulicsWindow();
 }
 
 void openNamedFiles(HWND owner, const char* arguments) {

@@ -45,6 +45,10 @@ void saveWindowPlacement(HWND window);
 // The Open command: the Open dialog, then each chosen file loaded in turn.
 void openDataFiles(HWND owner);
 
+// Files dropped on the window: each loaded in turn, in the order of the drop, as the Open
+// command loads the files chosen in its dialog; the drop is finished afterwards.
+void openDroppedFiles(HWND owner, HDROP drop);
+
 // The files named on the command line, loaded in turn with the window as their owner.
 void openNamedFiles(HWND owner, const char* arguments);
 

@@ -68,6 +68,7 @@ int createMainWindow(HINSTANCE instance, int showCommand) {
                                   windowPlacement.x, windowPlacement.y, windowPlacement.width,
                                   windowPlacement.height, nullptr, nullptr, instance, nullptr);
     if (window == nullptr) return 0;
+    DragAcceptFiles(window, TRUE);  // files dropped from a file manager load as an Open of them
     ShowWindow(window, showCommand);
     UpdateWindow(window);
     // Files given at start ("Open With", a script) are loaded once the window is up, so that

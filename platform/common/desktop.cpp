@@ -120,6 +120,7 @@ const char* describe(InputResult result) {
     case InputResult::WindowDisabled: return "the window is disabled while a modal box is up";
     case InputResult::NoSuchMenuItem: return "the menu has no such command";
     case InputResult::NotMinimized: return "the window is not minimized";
+    case InputResult::NotAcceptingFiles: return "the window does not accept dropped files";
     }
     return "?";
 }

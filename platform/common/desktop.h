@@ -35,7 +35,7 @@ void setCommandLine(std::string commandLine);
 // ---- A person's actions
 
 // Why a person's action had no effect.
-enum class InputResult { Delivered, NoWindow, WindowDisabled, NoSuchMenuItem, NotMinimized };
+enum class InputResult { Delivered, NoWindow, WindowDisabled, NoSuchMenuItem, NotMinimized, NotAcceptingFiles };
 const char* describe(InputResult result);
 
 // The window a person is working with: the newest top-level window still alive.
@@ -109,6 +109,16 @@ void pumpPendingMessages();
 // then the backend takes one round of input (Backend::waitForInput).
 void waitModally(const std::function<bool()>& answered);
 bool quitPosted();
+
+// Files dropped on the window: full paths, in the order the desktop gives them. Posted as
+// WM_DROPFILES with a drop handle when the window accepts files (DragAcceptFiles); the
+// program reads it with DragQueryFileA and frees it with DragFinish.
+InputResult dropFiles(HWND window, const std::vector<std::string>& paths);
+// Whether a drop of files on the window would reach the program now, for a desktop that
+// shows the person so while they drag.
+bool acceptsDroppedFiles(HWND window);
+// Drops the program has not finished with DragFinish.
+int unfinishedDrops();
 
 // ---- For showing things
 

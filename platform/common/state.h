@@ -49,6 +49,7 @@ struct Window {
     LONG clientHeight = 0;
     bool visible = false;
     bool minimized = false;
+    bool acceptsFiles = false;  // DragAcceptFiles: a drop of files is posted as WM_DROPFILES
     bool maximized = false;
     int disabledBy = 0;  // modal boxes currently disabling this window
     // Update region, kept as its bounding rectangle.
@@ -83,6 +84,12 @@ struct Block {
     bool ownedByClipboard = false;
 };
 
+// The files of one drop, from WM_DROPFILES until DragFinish.
+struct Drop {
+    bool live = false;
+    std::vector<std::string> paths;
+};
+
 struct Clipboard {
     bool open = false;
     HWND openedBy = nullptr;
@@ -107,6 +114,7 @@ struct State {
     DWORD clock = 0;  // MSG.time: a counter, so records stay deterministic
     std::vector<Block> blocks;
     Clipboard clipboard;
+    std::vector<Drop> drops;
     std::string commandLine;
     bool handingBackKey = false;  // a key is on its way back to the toolkit's menu bar
     DWORD commonDialogError = 0;  // CommDlgExtendedError's answer

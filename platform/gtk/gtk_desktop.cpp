@@ -220,6 +220,23 @@ struct Handlers {
                            gdk_keyval_to_unicode(event->keyval), keys, [key] { gtk_main_do_event(key.get()); });
     }
 
+    // Files dragged from a file manager arrive as a list of URIs: the local files among them,
+    // in their order, are dropped on the window; anything else is not a file to load.
+    static void onDragDataReceived(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData* data, guint,
+                                   guint, gpointer top) {
+        gchar** uris = gtk_selection_data_get_uris(data);
+        if (uris == nullptr) return;
+        std::vector<std::string> paths;
+        for (gchar** uri = uris; *uri != nullptr; ++uri) {
+            if (gchar* path = g_filename_from_uri(*uri, nullptr, nullptr)) {
+                paths.emplace_back(path);
+                g_free(path);
+            }
+        }
+        g_strfreev(uris);
+        if (!paths.empty()) dropFiles(topOf(top).hwnd, paths);
+    }
+
     static gboolean onDraw(GtkWidget* page, cairo_t* cr, gpointer data) {
         setColour(cr, WINDOW_COLOUR);
         cairo_paint(cr);
@@ -423,6 +440,12 @@ void GtkDesktop::windowCreated(const WindowFacts& facts) {
     g_signal_connect(top.window, "window-state-event", G_CALLBACK(Handlers::onStateChanged), &top);
     g_signal_connect(top.page, "size-allocate", G_CALLBACK(Handlers::onPageAllocated), &top);
     g_signal_connect(top.page, "draw", G_CALLBACK(Handlers::onDraw), &top);
+
+    // Every window takes drops of files; common passes them on only to one that accepts
+    // files (DragAcceptFiles) and is not disabled by a modal box.
+    static const GtkTargetEntry FILE_LIST[] = {{const_cast<gchar*>("text/uri-list"), 0, 0}};
+    gtk_drag_dest_set(top.window, GTK_DEST_DEFAULT_ALL, FILE_LIST, 1, GDK_ACTION_COPY);
+    g_signal_connect(top.window, "drag-data-received", G_CALLBACK(Handlers::onDragDataReceived), &top);
 }
 
 void GtkDesktop::windowShown(HWND window, int showCommand) {
@@ -502,8 +525,10 @@ void GtkDesktop::publishLines(TopWindow& top) {
 }
 
 ModalReply GtkDesktop::runMessageBox(const MessageBoxFacts& box) {
+    const bool cancels = (box.type & 0xF) == MB_OKCANCEL;
     GtkWidget* dialog = gtk_message_dialog_new(parentOf(box.owner), GTK_DIALOG_MODAL, messageType(box.type),
-                                               GTK_BUTTONS_OK, "%s", box.shownText.c_str());
+                                               cancels ? GTK_BUTTONS_OK_CANCEL : GTK_BUTTONS_OK, "%s",
+                                               box.shownText.c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), box.shownCaption.c_str());
     setMessageIcon(dialog, box.type);
     gint response = GTK_RESPONSE_NONE;
@@ -512,6 +537,7 @@ ModalReply GtkDesktop::runMessageBox(const MessageBoxFacts& box) {
     waitModally([&] { return response != GTK_RESPONSE_NONE; });
     gtk_widget_destroy(dialog);
     // Esc and the close box both come as a deletion; with one OK button either is IDOK.
+    if (response == GTK_RESPONSE_CANCEL) return ModalReply{ModalAnswer::Escape, false};
     return ModalReply{response == GTK_RESPONSE_OK ? ModalAnswer::OkButton : ModalAnswer::CloseBox, false};
 }
 
@@ -754,7 +780,14 @@ FileChoice GtkDesktop::runOpenDialog(const OpenDialogFacts& request) {
         GtkFileFilter* filter = gtk_file_filter_new();
         gtk_file_filter_set_name(filter, f.description.c_str());
         gchar** patterns = g_strsplit(f.pattern.c_str(), ";", -1);
-        for (gchar** p = patterns; *p; ++p) gtk_file_filter_add_pattern(filter, *p);
+        // Windows matches a filter's pattern whatever the case of the name; GTK 3 only as
+        // written, so the upper-case spelling is added too ("*.TIF" beside "*.tif").
+        for (gchar** p = patterns; *p; ++p) {
+            gtk_file_filter_add_pattern(filter, *p);
+            gchar* upper = g_ascii_strup(*p, -1);
+            gtk_file_filter_add_pattern(filter, upper);
+            g_free(upper);
+        }
         g_strfreev(patterns);
         gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), filter);
     }

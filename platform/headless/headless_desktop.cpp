@@ -187,7 +187,7 @@ bool HeadlessDesktop::closeAnswersABox() {
     for (std::size_t k = 0; peekLine(k, next); ++k) {
         std::string verb = verbOf(next.text);
         if (queued.contains(verb)) continue;
-        return verb == "menu" || (verb == "alt" && restOf(next.text) != "F4");
+        return verb == "menu" || verb == "drop" || (verb == "alt" && restOf(next.text) != "F4");
     }
     return false;
 }
@@ -247,6 +247,8 @@ void HeadlessDesktop::performAt(const Line& line, bool echo, bool meanwhile) {
         noArguments();
         if (!meanwhile && closeAnswersABox()) answers_.push_back(ModalAnswer::CloseBox);
         else input("close", requestClose(mainWindow()));
+    } else if (verb == "drop") {
+        dropFiles(splitWords(rest));
     } else if (verb == "size") {
         std::vector<std::string> words = splitWords(rest);
         if (words.size() != 2) throw ScriptError("size needs a width and a height");
@@ -294,6 +296,21 @@ void HeadlessDesktop::performAt(const Line& line, bool echo, bool meanwhile) {
     } else {
         throw ScriptError("unknown action \"" + verb + "\"");
     }
+}
+
+// A file manager drops full paths: a relative name is taken in the current folder.
+void HeadlessDesktop::dropFiles(const std::vector<std::string>& names) {
+    if (names.empty()) throw ScriptError("drop needs at least one file");
+    std::error_code ec;
+    std::string folder = fs::current_path(ec).string();
+    std::vector<std::string> paths;
+    std::string shown;
+    for (const std::string& name : names) {
+        paths.push_back(fs::path(joinFolder(folder, name)).lexically_normal().string());
+        shown += " " + inQuotes(paths.back());
+    }
+    write("drop on " + windowName(mainWindow()) + shown);
+    input("drop", qv::dropFiles(mainWindow(), paths));
 }
 
 void HeadlessDesktop::waitForInput() {
@@ -350,6 +367,8 @@ int HeadlessDesktop::finish(int exitCode, const std::string& why) {
     if (left.blocks > 0)
         noticeFault(std::to_string(left.blocks) + " global memory block(s) never freed (" +
                     std::to_string(left.bytes) + " bytes)");
+    if (int drops = unfinishedDrops(); drops > 0)
+        noticeFault(std::to_string(drops) + " drop(s) never finished with DragFinish");
     if (!answers_.empty()) note(std::to_string(answers_.size()) + " box answer(s) never used");
     if (!fileChoices_.empty()) note(std::to_string(fileChoices_.size()) + " Open dialog answer(s) never used");
     if (!meanwhile_.empty()) note(std::to_string(meanwhile_.size()) + " meanwhile action(s) never performed");

@@ -19,8 +19,11 @@
 //   cancel           answer for the next Open dialog: Cancel (also what an Open dialog
 //                    gets when no answer is queued)
 //   ok | enter | esc answer for the next message box or dialog: its OK button, Enter, Esc
+//   drop FILE...     files dropped on the main window from a file manager, in this order
+//                    (a relative name is taken in the current folder; WM_DROPFILES when
+//                    the window accepts files)
 //   close            the next box's close box when the next action that does something is
-//                    a menu or alt (answers are written just before the action that opens
+//                    a menu, alt or drop (answers are written just before the action that opens
 //                    the box); otherwise the main window's close box (WM_SYSCOMMAND
 //                    SC_CLOSE). Without a queued answer a box is answered with OK.
 //   size W H         the client area becomes W x H (WM_SIZE SIZE_RESTORED; the class
@@ -61,6 +64,7 @@
 //   text w2 id N "..."   the program set a dialog control's text;  focus w2 id N
 //     image L T R B from W x H checksum 0x...   a StretchDIBits picture in a paint
 //   opendialog returned 1 buffer "dir\0a.dat\0b.dat\0\0" nFileOffset N   (or returned 0[: why])
+//   drop on w1 "PATH" ...                        the full paths of a drop, before it is posted
 //   directory changed to "DIR"                     the Open dialog moved the current folder
 //   clipboard opened by w1 / clipboard emptied / clipboard set CF_TEXT N bytes "..." / clipboard closed
 //   GlobalAlloc failed (injected): 17 bytes        and likewise for the other four
@@ -181,6 +185,7 @@ private:
     ModalReply takeAnswer();
     void settle();
     void performMeanwhile();
+    void dropFiles(const std::vector<std::string>& names);
     void reportFiles();
 
     std::istream& actions_;

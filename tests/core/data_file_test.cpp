@@ -237,6 +237,36 @@ TEST(DataFile, BadFilesAreRefusedAtTheirLineWithOneMessage) {
     }
 }
 
+// A file converted in memory is read as the same bytes on disk would be: the same
+// refusal at the same line, the same fields, and the message names the file it came from.
+TEST(DataFile, TextInMemoryReadsAsTheSameFileOnDisk) {
+    TempFolder folder;
+    std::vector<BadFileCase> cases = badFileCases();
+    cases.push_back({"the example, read whole", EXAMPLE, 0});
+    for (const BadFileCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.write("converted.dat", c.text);
+        auto fromFile = makeFreshState();
+        auto fromText = makeFreshState();
+        ASSERT_TRUE(setDataFilePath(*fromFile, path.c_str()));
+        ASSERT_TRUE(setDataFilePath(*fromText, path.c_str()));
+        const FileRead onDisk = scanDataFile(*fromFile);
+        const FileRead inMemory = scanDataText(*fromText, c.text);
+        EXPECT_EQ(onDisk.refusal.kind, inMemory.refusal.kind);
+        EXPECT_EQ(onDisk.refusal.line, inMemory.refusal.line);
+        EXPECT_EQ(onDisk.setNameBytes, inMemory.setNameBytes);
+        EXPECT_EQ(0, std::memcmp(fromFile.get(), fromText.get(), sizeof(AnalysisState)));
+        MessageRecorder recorder(fromText.get());
+        EXPECT_EQ(c.line == 0 ? FileErrorKind::none : FileErrorKind::badData,
+                  loadDataText(*fromText, nullptr, c.text).kind);
+        if (c.line != 0) {
+            ASSERT_EQ(1u, recorder.messages().size());
+            const std::string& text = recorder.messages()[0].text;
+            EXPECT_EQ("Data file " + path + ", line " + std::to_string(c.line), text.substr(0, text.find('\n')));
+        }
+    }
+}
+
 TEST(DataFile, RefusedCountTouchesNoArray) {
     TempFolder folder;
     const struct {

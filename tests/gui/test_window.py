@@ -37,6 +37,7 @@ DATA_FILES = EXAMPLES + ("malformed.dat",)
 SCREEN = (1280, 1024)
 DEFAULT_PAGE = (800, 600)
 GERMAN = "de_DE.UTF-8"
+DRAG_SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "drag_source.py")
 
 CONFIG = argparse.Namespace(program=None, headless=None, report=None, out=None)
 
@@ -248,7 +249,8 @@ class OpenDialogTest(ProgramCase):
         combo = self.rig.wait_find(dialog.accessible, atspi.ROLE_COMBO_BOX)
         self.assertEqual(combo.name, "Data Files")
         self.assertEqual([item.name for item in self.rig.find_all(combo, atspi.ROLE_MENU_ITEM)],
-                         ["Data Files"], "one filter")
+                         ["Data Files", "ImageJ Results Tables", "Segmented Images"],
+                         "the data files' filter first")
         dialog.keys("Escape")
         dialog.wait_closed()
         self.assertEqual(session.page_lines()[0][2], HEADING)
@@ -306,6 +308,33 @@ class OpenDialogTest(ProgramCase):
         self.assertEqual(session.windows(), ["Quorvalen"], "one message box only")
         self.finish(session)
 
+    def test_open_a_results_table_with_its_unit_asked(self):
+        table = os.path.join(self.data_dir, "vessels.csv")
+        with open(table, "w") as f:
+            f.write(" ,Area,Major,Minor,Angle\n1,300,24.5,15.25,10\n2,410,30,17.5,80\n3,120,14,11,0\n")
+        session = self.start()
+        dialog = self.open_dialog(session)
+        self.wait_listing(dialog, DATA_FILES)  # the data files' filter applies first
+        dialog.keys("ctrl+l")
+        self.rig.type_text(dialog.window.wid, table)
+        dialog.keys("Return")
+        dialog.wait_closed()
+        actions = [f"type {table}", "menu File/Open...", "ok"]
+        transcript = self.reference.headless([], actions, cwd=self.data_dir)
+        (caption, icon, text), = message_boxes(transcript)
+        self.assertEqual((caption, icon), ("Unit", "question"))
+        box = session.wait_message_box("Unit", "Question")
+        self.assertEqual(box.labels(), [text])
+        self.assertEqual(box.buttons(), ["Cancel", "OK"])
+        self.rig.screenshot(box.window.wid, "OpenDialogTest-table-unit")
+        box.press("OK")
+        box.wait_closed()
+        self.load_and_measure(session, [])
+        expected = self.expected_page(session, [], actions)
+        session.wait_page(expected, "the page of the table's ellipses")
+        self.assertEqual(expected[1][2], "1 file read")
+        self.finish(session)
+
     def test_more_files_than_the_old_buffer_held_are_all_loaded(self):
         # 120 names of 38 characters: 4600 characters, more than the 2600 the dialog's
         # buffer once held, when such a choice loaded nothing and said nothing.
@@ -343,6 +372,51 @@ class OpenDialogTest(ProgramCase):
         dialog.wait_closed()
         self.assertEqual(session.page_lines(), before)
         self.assertEqual(session.windows(), ["Quorvalen"], "nothing reported")
+        self.finish(session)
+
+
+class DropTest(ProgramCase):
+    """Files dragged from a file manager (a small drag source offering text/uri-list) and
+    dropped on the page with the mouse, through XTEST and the real XDND exchange."""
+
+    def drag_to_page(self, session, files):
+        source = self.rig.launch([sys.executable, DRAG_SOURCE, *files], cwd=self.data_dir)
+        self.addCleanup(source.end)
+        window = self.rig.wait_window(source.pid, "Drag source")
+        wait_until(lambda: b"ready" in source.stdout(), "the drag source to be mapped")
+        sx, sy, sw, sh = self.rig.client_geometry(window.wid)
+        px, py, pw, ph = session.page_extents()
+        self.rig.x(["xdotool", "mousemove", "--sync", str(sx + sw // 2), str(sy + sh // 2),
+                    "mousedown", "1"])
+        # GTK starts a drag after a few pixels of motion; then the pointer crosses to the page.
+        for step in range(1, 11):
+            x = sx + sw // 2 + (px + pw // 2 - sx - sw // 2) * step // 10
+            y = sy + sh // 2 + (py + ph // 2 - sy - sh // 2) * step // 10
+            self.rig.x(["xdotool", "mousemove", "--sync", str(x), str(y)])
+        wait_until(lambda: self.rig.x(["xdotool", "getmouselocation"]).startswith(
+            f"x:{px + pw // 2} y:{py + ph // 2} "), "the pointer over the page")
+        self.rig.x(["xdotool", "mouseup", "1"])
+        wait_until(lambda: b"dropped" in source.stdout(), "the drag to end")
+
+    def test_three_dropped_files_load_as_one_open_of_them(self):
+        dropped = ("rectangles.dat", "malformed.dat", "circles.dat")
+        session = self.start()
+        self.drag_to_page(session, self.data(*dropped))
+        # The headless program, given the same drop, shows exactly one box.
+        actions = [f"drop {' '.join(self.data(*dropped))}", "ok"]
+        transcript = self.reference.headless([], actions, cwd=self.data_dir)
+        (caption, icon, text), = message_boxes(transcript)
+        self.assertTrue(text.startswith(f"Data file {self.data_dir}/malformed.dat, line 6\n"), text)
+        box = session.wait_message_box("Error", "Error")
+        self.assertEqual(box.labels(), [text])
+        box.press("OK")
+        box.wait_closed()
+        self.load_and_measure(session, [])
+        expected = self.expected_page(session, [], actions)
+        session.wait_page(expected, "the page of the first and third file dropped")
+        self.assertEqual(expected[1][2], "2 files read")
+        self.screenshot(session, "after-drop")
+        self.assertEqual(session.windows(), ["Quorvalen"], "one message box only")
         self.finish(session)
 
 
@@ -438,10 +512,12 @@ class SaveClipTest(ProgramCase):
         self.finish(session)
 
     def test_no_data_to_copy(self):
+        refused = (f"Data file {self.data_dir}/malformed.dat, line 6\n"
+                   'expected a number, found "198,3" (a decimal comma? numbers use a point)')
         cases = [  # files at start, the message boxes their load shows first
             ((), []),
-            (("malformed.dat",), [f"Data file {self.data_dir}/malformed.dat, line 6"]),
-            (("mixed.dat", "malformed.dat"), [f"Data file {self.data_dir}/malformed.dat, line 6"]),
+            (("malformed.dat",), [refused]),
+            (("mixed.dat", "malformed.dat"), [refused]),
         ]
         for names, load_messages in cases:
             with self.subTest(files=names):

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/lumen/test_images.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -411,7 +413,7 @@ TEST_F(Program, OpenCancelledLoadsNothingButRepaints) {
     EXPECT_EQ(linesStartingWith(r.transcript, {"opendialog", "paint w1", "messagebox"}),
               (std::vector<std::string>{
                   "paint w1 empty", "paint w1 0 0 640 480 erase",
-                  R"(opendialog owner w1 title "Open a file" filter "Data Files" "*.dat" initial "DIR" flags 0x00080200 nMaxFile 1048576)",
+                  R"(opendialog owner w1 title "Open a file" filter "Data Files" "*.dat" "ImageJ Results Tables" "*.csv;*.txt;*.xls" "Segmented Images" "*.png;*.tif;*.tiff" initial "DIR" flags 0x00080200 nMaxFile 1048576)",
                   "opendialog answer cancel (queued)", "opendialog returned 0",
                   "paint w1 0 0 640 480 erase"}));
     EXPECT_EQ(lastPage(r.transcript), std::vector<std::string>{HEADING});
@@ -561,6 +563,127 @@ TEST_F(Program, ATypedNameOfAMissingFileIsReportedAsNotFound) {
               std::vector<std::string>{
                   R"(messagebox owner w1 caption (default) icon error text "Cannot find file DIR/nothere.dat\nno such file")"});
     EXPECT_EQ(lastPage(r.transcript), std::vector<std::string>{HEADING});
+}
+
+// Files dropped on the window are one Open of them: the same messages in the order of the
+// drop, the same page, and a drop of a bad file shows its box like a chosen one.
+TEST_F(Program, ADropLoadsItsFilesAsOneOpenOfThemInTheOrderGiven) {
+    write("a.dat", dataFile({"10"}));
+    write("b.dat", dataFile({"20", "x"}));
+    write("c.dat", dataFile({"30"}));
+    const std::vector<std::string> seen = {"messagebox owner", "clipboard set"};
+    Session opened = run("pick . c.dat b.dat a.dat\nmenu File/Open...\nmenu SaveClip\nmenu File/Exit\n");
+    Session dropped = run("drop c.dat b.dat a.dat\nmenu SaveClip\nmenu File/Exit\n");
+    EXPECT_EQ(dropped.exitCode, 0);
+    EXPECT_EQ(linesStartingWith(dropped.transcript, seen),
+              (std::vector<std::string>{
+                  R"(messagebox owner w1 caption (default) icon error text "Data file DIR/b.dat, line 5\nexpected a number, found \"x\"")",
+                  R"(clipboard set CF_TEXT 17 bytes " 30.00\r\n 10.00\r\n\0")"}));
+    EXPECT_EQ(linesStartingWith(dropped.transcript, seen), linesStartingWith(opened.transcript, seen));
+    EXPECT_EQ(lastPage(dropped.transcript), lastPage(opened.transcript));
+    EXPECT_EQ(lastPage(dropped.transcript).at(1), R"(  272 64 "2 files read")");
+    EXPECT_TRUE(contains(lines(dropped), R"(drop on w1 "DIR/c.dat" "DIR/b.dat" "DIR/a.dat")")) << dropped.transcript;
+    EXPECT_TRUE(linesStartingWith(dropped.transcript, {"! fault", "ignored"}).empty()) << dropped.transcript;
+}
+
+TEST_F(Program, ADroppedMissingFileIsReportedAsNotFoundAndTheNextStillLoads) {
+    write("a.dat", dataFile({"10"}));
+    Session r = run("drop nothere.dat a.dat\nmenu File/Exit\n");
+    EXPECT_EQ(linesStartingWith(r.transcript, {"messagebox owner"}),
+              std::vector<std::string>{
+                  R"(messagebox owner w1 caption (default) icon error text "Cannot find file DIR/nothere.dat\nno such file")"});
+    EXPECT_EQ(lastPage(r.transcript).at(1), R"(  276 64 "1 file read")");
+}
+
+// An ImageJ Results table, chosen or dropped, is loaded as the data file of ellipses that
+// quorvalen-import makes of it: the same page and the same SaveClip, after the question of
+// its unit; a table refused names itself and its line as a refused data file does.
+std::string resultsTable(int particles, const std::string& badRow = {}) {
+    std::string text = " \tArea\tMajor\tMinor\tAngle\n";
+    for (int i = 1; i <= particles; ++i)
+        text += std::to_string(i) + "\t100\t" + std::to_string(20 + i % 7) + "\t" + std::to_string(10 + i % 5) + "\t0\n";
+    return text + badRow;
+}
+
+std::string ellipseFile(int particles) {
+    std::string text = "t\n0.000001\n0\n" + std::to_string(particles) + "\n";
+    for (int i = 1; i <= particles; ++i) text += std::to_string(20 + i % 7) + " " + std::to_string(10 + i % 5) + "\n";
+    return text + "0\n";
+}
+
+TEST_F(Program, AResultsTableLoadsAsTheDataFileOfItsEllipses) {
+    struct Case {
+        const char* name;
+        int particles;  // of a table read whole
+        std::string table;
+        std::string actions;  // with T for the table's name
+        std::vector<std::string> boxes;
+        std::string filesRead;  // the page's second line; empty: the heading alone
+    };
+    const std::string unit = R"(messagebox owner w1 caption "Unit" icon question text "DIR/T does not say the unit of its lengths.\nRead them as micrometres?")";
+    const Case cases[] = {
+        {"dropped", 3, resultsTable(3), "ok\ndrop T\n", {unit}, R"(  276 64 "1 file read")"},
+        {"chosen", 3, resultsTable(3), "pick . T\nok\nmenu File/Open...\n", {unit}, R"(  276 64 "1 file read")"},
+        {"unit refused", 0, resultsTable(3), "esc\ndrop T\n", {unit}, ""},
+        {"more than a file holds", 1001, resultsTable(1001), "ok\ndrop T\n", {unit}, R"(  272 64 "2 files read")"},
+        {"a decimal comma", 0, resultsTable(2, "3\t100\t20,5\t10\t0\n"), "ok\ndrop T\n",
+         {unit, R"x(messagebox owner w1 caption (default) icon error text "Data file DIR/T, line 4\nexpected a number, found \"20,5\" (a decimal comma? numbers use a point)")x"}, ""},
+        {"no axes", 0, "\tArea\tMean\n1\t100\t3\n", "ok\ndrop T\n",
+         {unit, R"(messagebox owner w1 caption (default) icon error text "Data file DIR/T, line 1")"}, ""},
+        {"missing", 0, "", "drop T\n", {R"(messagebox owner w1 caption (default) icon error text "Cannot find file DIR/T\nno such file")"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = c.table.empty() ? "gone.CSV" : "t.xls";
+        if (!c.table.empty()) write(name, c.table);
+        Session r = run(replaceAll(c.actions, "T", name) + "menu SaveClip\nmenu File/Exit\n");
+        std::vector<std::string> boxes = linesStartingWith(r.transcript, {"messagebox owner"});
+        std::vector<std::string> expected;
+        for (const std::string& box : c.boxes) expected.push_back(replaceAll(box, "DIR/T", "DIR/" + name));
+        if (c.filesRead.empty())
+            expected.push_back(R"(messagebox owner w1 caption (default) icon information text "No data to copy")");
+        EXPECT_EQ(boxes, expected) << r.transcript;
+        if (c.filesRead.empty()) continue;
+        EXPECT_EQ(lastPage(r.transcript).at(1), c.filesRead);
+        // The same ellipses as a data file, written as the importer writes them.
+        const int particles = c.particles;
+        write("t.dat", particles > 1000 ? ellipseFile(1000) : ellipseFile(particles));
+        std::string actions = "pick . t.dat\nmenu File/Open...\n";
+        if (particles > 1000) {
+            std::string rest = "t\n0.000001\n0\n1\n" + std::to_string(20 + 1001 % 7) + " " + std::to_string(10 + 1001 % 5) + "\n0\n";
+            write("t-2.dat", rest);
+            actions = "pick . t.dat t-2.dat\nmenu File/Open...\n";
+        }
+        Session reference = run(actions + "menu SaveClip\nmenu File/Exit\n");
+        EXPECT_EQ(lastPage(r.transcript), lastPage(reference.transcript));
+        EXPECT_EQ(linesStartingWith(r.transcript, {"clipboard set"}), linesStartingWith(reference.transcript, {"clipboard set"}));
+    }
+}
+
+// A segmented image is measured as quorvalen-measure measures it: a TIFF that states its
+// pixel size loads without a question, its lumina cut by the border left out; an image
+// that does not state it cannot be measured here, and the box says what to do.
+TEST_F(Program, ASegmentedImageLoadsItsWholeLuminaAsCircles) {
+    TestPixels pixels = blankPixels(64, 48);
+    fillBox(pixels, 8, 8, 28, 28, 255);    // a whole lumen, 20 x 20 pixels
+    fillBox(pixels, 36, 10, 52, 22, 255);  // another, 16 x 12
+    fillBox(pixels, 0, 40, 10, 48, 255);   // cut by the border
+    TiffTags tags;
+    tags.resolutionUnit = RESUNIT_CENTIMETER;
+    tags.xResolution = 10000.0f;  // 1 micrometre a pixel
+    ASSERT_TRUE(writeTiff(path("section.tif"), pixels, tags));
+    ASSERT_TRUE(writeGreyPng(path("uncalibrated.png"), pixels));
+    Session r = run("drop section.tif\nmenu SaveClip\ndrop uncalibrated.png\nmenu File/Exit\n");
+    EXPECT_EQ(r.exitCode, 0);
+    std::vector<std::string> boxes = linesStartingWith(r.transcript, {"messagebox owner"});
+    ASSERT_EQ(boxes.size(), 1u) << r.transcript;
+    EXPECT_EQ(boxes[0], R"(messagebox owner w1 caption (default) icon error text "DIR/uncalibrated.png cannot be loaded: )"
+                        R"(it does not say the size of its pixels. Measure it with quorvalen-measure --pixel-size, )"
+                        R"(then open the data file it writes.")");
+    std::vector<std::string> clip = linesStartingWith(r.transcript, {"clipboard set"});
+    ASSERT_EQ(clip.size(), 1u) << r.transcript;
+    EXPECT_TRUE(clip[0].starts_with("clipboard set CF_TEXT 17 bytes ")) << clip[0];  // two diameters
+    EXPECT_TRUE(contains(lines(r), R"(  232 224 "Number of elements : 2")")) << r.transcript;
 }
 
 TEST_F(Program, ClearForgetsEverythingLoaded) {

@@ -373,6 +373,11 @@ BarRuns barRuns(const FigurePixels& image, int y) {
 // 20 um each show as two touching bars that fill the class, so a class twice as wide has
 // bars twice as wide. Read across a row just above the diameter axis, on the pixels a
 // window shows (the same drawing as the PNG's).
+// This test program draws figures itself, in process: fontconfig's caches stay to the
+// end, as in every Pango program (see lsan.supp beside this file, which the programs the
+// other tests start are given).
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 TEST(ClassFigurePixels, EachClassIsFilledByItsTwoTouchingBars) {
     SKIP_WITHOUT_FIGURES();
     int span = 0;
