@@ -14,8 +14,11 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <numeric>
 #include <span>
 #include <thread>
+#include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -57,26 +60,103 @@ struct LumenGrid {
     }
 };
 
-// The lower triangle of the matrix, column by column in the unknowns' raster order: the
-// diagonal, then the east and the south neighbour, whose unknowns come later.
-SparseMatrix poissonMatrix(const LumenGrid& grid, PixelSize pixel) {
+// One pixel of the lumen while its unknowns are ordered: its place in the box and its
+// unknown in raster order.
+struct OrderedPixel {
+    int32_t x;
+    int32_t y;
+    int32_t unknown;
+};
+
+// Parts of this many pixels or fewer are numbered in raster order (measured: smaller
+// leaves factorize faster than larger ones on lumina tens of pixels across).
+constexpr std::size_t DISSECTION_LEAF = 4;
+
+// Nested dissection on the grid: a line of pixels across the longer side of the part's
+// box separates it into two parts that share no neighbour; both are numbered first, the
+// line last. The Cholesky factor then fills in only within the parts and towards the
+// lines, about as little as a minimum-degree ordering gives, at the cost of a partition
+// per level instead of a graph search. The order depends on the lumen's shape alone, not
+// on where it lies in the image.
+void dissect(std::span<OrderedPixel> part, std::vector<int32_t>& indexOf, int32_t& next) {
+    if (part.size() <= DISSECTION_LEAF) {
+        // In raster order: the partitions above shuffled them, and a shuffled patch fills in.
+        std::sort(part.begin(), part.end(), [](const OrderedPixel& a, const OrderedPixel& b) { return a.unknown < b.unknown; });
+        for (const OrderedPixel& p : part) indexOf[static_cast<std::size_t>(p.unknown)] = next++;
+        return;
+    }
+    int32_t x0 = INT32_MAX, x1 = INT32_MIN, y0 = INT32_MAX, y1 = INT32_MIN;
+    for (const OrderedPixel& p : part) {
+        x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+    }
+    const bool acrossX = x1 - x0 >= y1 - y0;
+    const int32_t line = acrossX ? x0 + (x1 - x0) / 2 : y0 + (y1 - y0) / 2;
+    auto along = [acrossX](const OrderedPixel& p) { return acrossX ? p.x : p.y; };
+    const auto lowEnd = std::partition(part.begin(), part.end(), [&](const OrderedPixel& p) { return along(p) < line; });
+    const auto highEnd = std::partition(lowEnd, part.end(), [&](const OrderedPixel& p) { return along(p) > line; });
+    const auto low = static_cast<std::size_t>(lowEnd - part.begin()), high = static_cast<std::size_t>(highEnd - lowEnd);
+    dissect(part.subspan(0, low), indexOf, next);
+    dissect(part.subspan(low, high), indexOf, next);
+    // The separator in raster order too: it fills in less towards the lines above it.
+    const std::span<OrderedPixel> separator = part.subspan(low + high);
+    std::sort(separator.begin(), separator.end(), [](const OrderedPixel& a, const OrderedPixel& b) { return a.unknown < b.unknown; });
+    for (const OrderedPixel& p : separator) indexOf[static_cast<std::size_t>(p.unknown)] = next++;
+}
+
+// The unknowns' numbering for the factorization: indexOf[raster unknown].
+std::vector<int32_t> dissectionOrder(const LumenGrid& grid) {
+    std::vector<OrderedPixel> pixels;
+    pixels.reserve(static_cast<std::size_t>(grid.unknowns));
+    int32_t unknown = 0;
+    for (const PixelRun& run : grid.runs) {
+        for (int32_t x = run.x0; x < run.x1; ++x) pixels.push_back({x, run.y, unknown++});
+    }
+    std::vector<int32_t> indexOf(static_cast<std::size_t>(grid.unknowns));
+    int32_t next = 0;
+    dissect(pixels, indexOf, next);
+    return indexOf;
+}
+
+// The lower triangle of the matrix with the unknowns numbered by indexOf, built column by
+// column: the diagonal, then the neighbours numbered later, in ascending order.
+SparseMatrix poissonMatrix(const LumenGrid& grid, PixelSize pixel, const std::vector<int32_t>& indexOf) {
     const double cx = 1.0 / (pixel.xMicrometres * pixel.xMicrometres);
     const double cy = 1.0 / (pixel.yMicrometres * pixel.yMicrometres);
-    SparseMatrix matrix(grid.unknowns, grid.unknowns);
-    matrix.reserve(static_cast<Eigen::Index>(grid.unknowns) * 3);
-    int32_t column = 0;
+    const auto n = static_cast<std::size_t>(grid.unknowns);
+    struct Column {
+        double diagonal;
+        int32_t neighbours[4];  // numbered, -1 where the wall is
+    };
+    std::vector<Column> columns(n);
+    int32_t unknown = 0;
     for (const PixelRun& run : grid.runs) {
-        for (int32_t x = run.x0; x < run.x1; ++x, ++column) {
-            const int32_t west = x > run.x0 ? column - 1 : -1;
-            const int32_t east = x + 1 < run.x1 ? column + 1 : -1;
+        for (int32_t x = run.x0; x < run.x1; ++x, ++unknown) {
+            const int32_t west = x > run.x0 ? unknown - 1 : -1;
+            const int32_t east = x + 1 < run.x1 ? unknown + 1 : -1;
             const int32_t north = grid.unknownAt(x, run.y - 1);
             const int32_t south = grid.unknownAt(x, run.y + 1);
-            const double diagonal = cx * ((west < 0 ? 2 : 1) + (east < 0 ? 2 : 1)) + cy * ((north < 0 ? 2 : 1) + (south < 0 ? 2 : 1));
-            matrix.startVec(column);
-            matrix.insertBack(column, column) = diagonal;
-            if (east >= 0) matrix.insertBack(east, column) = -cx;
-            if (south >= 0) matrix.insertBack(south, column) = -cy;
+            Column& c = columns[static_cast<std::size_t>(indexOf[static_cast<std::size_t>(unknown)])];
+            c.diagonal = cx * ((west < 0 ? 2 : 1) + (east < 0 ? 2 : 1)) + cy * ((north < 0 ? 2 : 1) + (south < 0 ? 2 : 1));
+            const int32_t around[4] = {west, east, north, south};
+            for (int k = 0; k < 4; ++k) c.neighbours[k] = around[k] < 0 ? -1 : indexOf[static_cast<std::size_t>(around[k])];
         }
+    }
+    SparseMatrix matrix(grid.unknowns, grid.unknowns);
+    matrix.reserve(static_cast<Eigen::Index>(n) * 3);
+    for (std::size_t j = 0; j < n; ++j) {
+        const Column& c = columns[j];
+        // West and east share the x spacing, north and south the y spacing.
+        std::pair<int32_t, double> later[4];
+        int count = 0;
+        for (int k = 0; k < 4; ++k) {
+            if (c.neighbours[k] > static_cast<int32_t>(j)) later[count++] = {c.neighbours[k], k < 2 ? -cx : -cy};
+        }
+        for (int k = 1; k < count; ++k) {  // at most four: an insertion sort
+            for (int i = k; i > 0 && later[i].first < later[i - 1].first; --i) std::swap(later[i], later[i - 1]);
+        }
+        matrix.startVec(static_cast<Eigen::Index>(j));
+        matrix.insertBack(static_cast<Eigen::Index>(j), static_cast<Eigen::Index>(j)) = c.diagonal;
+        for (int k = 0; k < count; ++k) matrix.insertBack(later[k].first, static_cast<Eigen::Index>(j)) = later[k].second;
     }
     matrix.finalize();
     return matrix;
@@ -84,11 +164,21 @@ SparseMatrix poissonMatrix(const LumenGrid& grid, PixelSize pixel) {
 
 // The integral of w over the lumen, or NaN when the system could not be solved.
 double conductance(const LumenGrid& grid, PixelSize pixel) {
-    const SparseMatrix lower = poissonMatrix(grid, pixel);
+    const bool direct = static_cast<uint64_t>(grid.unknowns) <= DIRECT_SOLVE_PIXELS;
+    // Conjugate gradients need no fill-reducing order: raster order, and no memory for one.
+    std::vector<int32_t> indexOf;
+    if (direct) {
+        indexOf = dissectionOrder(grid);
+    } else {
+        indexOf.resize(static_cast<std::size_t>(grid.unknowns));
+        std::iota(indexOf.begin(), indexOf.end(), 0);
+    }
+    const SparseMatrix lower = poissonMatrix(grid, pixel, indexOf);
     const Eigen::VectorXd ones = Eigen::VectorXd::Ones(grid.unknowns);
     Eigen::VectorXd w;
-    if (static_cast<uint64_t>(grid.unknowns) <= DIRECT_SOLVE_PIXELS) {
-        Eigen::SimplicialLDLT<SparseMatrix, Eigen::Lower> solver(lower);
+    if (direct) {
+        // The unknowns come already ordered for little fill.
+        Eigen::SimplicialLDLT<SparseMatrix, Eigen::Lower, Eigen::NaturalOrdering<int32_t>> solver(lower);
         if (solver.info() != Eigen::Success) return NOT_COMPUTED;
         w = solver.solve(ones);
     } else {
@@ -138,13 +228,57 @@ void measureGeometry(const LumenGrid& grid, PixelSize pixel, LumenMeasure& m) {
 
 }  // namespace
 
-LumenMeasure measureLumen(const LuminaImage& image, std::size_t lumen, PixelSize pixel, bool solve) {
+namespace {
+
+// Lumina of this many pixels or fewer are remembered by shape: small lumina (specks, single
+// latewood tracheids, the cells of a regular tissue) recur in the same outline, and the
+// flow of an outline does not depend on where it lies, bit for bit, since its unknowns'
+// numbering and matrix do not. Larger outlines seldom recur and would only fill memory.
+constexpr uint64_t REMEMBERED_PIXELS = 512;
+
+// The outline of a lumen relative to its first row and leftmost pixel: y, x0, x1 per run.
+std::vector<int32_t> shapeKey(const LumenGrid& grid) {
+    int32_t left = INT32_MAX;
+    for (const PixelRun& run : grid.runs) left = std::min(left, run.x0);
+    std::vector<int32_t> key;
+    key.reserve(grid.runs.size() * 3);
+    for (const PixelRun& run : grid.runs) {
+        key.insert(key.end(), {run.y - grid.top, run.x0 - left, run.x1 - left});
+    }
+    return key;
+}
+
+struct ShapeHash {
+    std::size_t operator()(const std::vector<int32_t>& key) const {
+        uint64_t h = 1469598103934665603u;  // FNV-1a over the values
+        for (int32_t v : key) h = (h ^ static_cast<uint32_t>(v)) * 1099511628211u;
+        return static_cast<std::size_t>(h);
+    }
+};
+
+// One worker's conductances of the outlines it has solved, per unit pixel area.
+using ShapeMemory = std::unordered_map<std::vector<int32_t>, double, ShapeHash>;
+
+LumenMeasure measureLumen(const LuminaImage& image, std::size_t lumen, PixelSize pixel, bool solve, ShapeMemory* memory) {
     const LumenGrid grid(image, image.lumina[lumen]);
     LumenMeasure m{};
     measureGeometry(grid, pixel, m);
-    m.conductance = solve ? conductance(grid, pixel) : NOT_COMPUTED;
+    m.conductance = NOT_COMPUTED;
+    if (solve && memory && image.lumina[lumen].pixels <= REMEMBERED_PIXELS) {
+        auto [place, isNew] = memory->try_emplace(shapeKey(grid), 0.0);
+        if (isNew) place->second = conductance(grid, pixel);
+        m.conductance = place->second;
+    } else if (solve) {
+        m.conductance = conductance(grid, pixel);
+    }
     m.circularizedMicrometres = std::sqrt(std::sqrt(128.0 * m.conductance / std::numbers::pi));
     return m;
+}
+
+}  // namespace
+
+LumenMeasure measureLumen(const LuminaImage& image, std::size_t lumen, PixelSize pixel, bool solve) {
+    return measureLumen(image, lumen, pixel, solve, nullptr);
 }
 
 std::vector<LumenMeasure> measureLumina(const LuminaImage& image, PixelSize pixel, const std::vector<bool>& solve,
@@ -152,11 +286,15 @@ std::vector<LumenMeasure> measureLumina(const LuminaImage& image, PixelSize pixe
     std::vector<LumenMeasure> measures(image.lumina.size());
     std::atomic<std::size_t> next{0};
     // Lumina are taken in small batches; each result goes to its own slot, so the order of
-    // the results is the lumina's whatever the workers' timing.
+    // the results is the lumina's whatever the workers' timing. A remembered outline gives
+    // the very value its solve gives, so which worker remembers what does not matter.
     constexpr std::size_t BATCH = 16;
     auto work = [&] {
+        ShapeMemory memory;
         for (std::size_t from; (from = next.fetch_add(BATCH)) < measures.size();) {
-            for (std::size_t l = from; l < std::min(from + BATCH, measures.size()); ++l) measures[l] = measureLumen(image, l, pixel, solve[l]);
+            for (std::size_t l = from; l < std::min(from + BATCH, measures.size()); ++l) {
+                measures[l] = measureLumen(image, l, pixel, solve[l], &memory);
+            }
         }
     };
     std::vector<std::thread> workers;

@@ -20,6 +20,7 @@
 #include "cli/options.h"
 #include "core/analysis_state.h"
 #include "core/circularize.h"
+#include "core/data_file.h"
 #include "core/file_refusal.h"
 #include "core/regular_file.h"
 #include "files/safe_write.h"
@@ -408,13 +409,15 @@ std::vector<fs::path> outputPaths(const MeasureRequest& request, const std::stri
 // micrometres, the diameters, no ellipses, no rectangles. Each diameter is written with
 // the digits that give back its 32-bit value, as the reader stores it.
 std::string circleFileText(const std::string& name, const std::vector<float>& diameters, std::size_t from, std::size_t count) {
-    std::string text = name + "\n0.000001\n" + std::to_string(count) + "\n";
+    std::vector<std::string> numbers;
+    numbers.reserve(count);
     char number[32];
     for (std::size_t i = from; i < from + count; ++i) {
-        std::snprintf(number, sizeof number, "%.9g\n", static_cast<double>(diameters[i]));
-        text += number;
+        std::snprintf(number, sizeof number, "%.9g", static_cast<double>(diameters[i]));
+        numbers.emplace_back(number);
     }
-    return text + "0\n0\n";
+    const std::vector<std::string_view> circles(numbers.begin(), numbers.end());
+    return dataFileText({.setName = name, .scaleFactor = "0.000001", .circles = circles, .ellipses = {}, .rectangles = {}});
 }
 
 // The problem of a failed write in one line, empty when everything was written.

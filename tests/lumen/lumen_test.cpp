@@ -62,10 +62,14 @@ TEST(LumenFlow, GeometryOfARectangleIsExact) {
     EXPECT_TRUE(std::isnan(measureLumen(drawShape(rectangleShape(3, 3)), 0, {1, 1}, false).circularizedMicrometres));
 }
 
+// Every outline recurs three times, small ones (remembered by shape) and large ones.
 TEST(LumenFlow, ResultsDoNotDependOnTheThreads) {
     LuminaCollector collector(PixelReading::mask, false);
     TestPixels p = blankPixels(300, 200);
-    for (int32_t i = 0; i < 60; ++i) fillBox(p, 5 + (i % 12) * 24, 5 + (i / 12) * 38, 5 + (i % 12) * 24 + 3 + i % 19, 5 + (i / 12) * 38 + 4 + i % 31, 1);
+    for (int32_t i = 0; i < 60; ++i) {
+        const int32_t left = 5 + (i % 12) * 24, top = 5 + (i / 12) * 38;
+        fillBox(p, left, top, left + 3 + (i % 4) * 6, top + 4 + (i % 5) * 7, 1);
+    }
     collector.begin(p.width, p.height);
     for (int32_t y = 0; y < p.height; ++y) collector.row(y, &p.at(0, y));
     const LuminaImage image = collector.finish();
@@ -75,6 +79,11 @@ TEST(LumenFlow, ResultsDoNotDependOnTheThreads) {
         const auto many = measureLumina(image, {0.4, 0.5}, all, threads);
         ASSERT_EQ(many.size(), one.size());
         EXPECT_EQ(std::memcmp(many.data(), one.data(), one.size() * sizeof(LumenMeasure)), 0) << threads << " threads";
+    }
+    // A remembered outline gives the bits its own solve gives, wherever it lies.
+    for (std::size_t l = 0; l < one.size(); ++l) {
+        const LumenMeasure alone = measureLumen(image, l, {0.4, 0.5}, true);
+        EXPECT_EQ(std::memcmp(&alone, &one[l], sizeof alone), 0) << "lumen " << l;
     }
 }
 
