@@ -32,6 +32,7 @@
 // it: a byte that is not UTF-8 shows as its Latin-1 character).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,6 +79,7 @@ struct ModalReply {
 
 // One control of a dialog, with its place converted from dialog units to pixels.
 struct ControlFacts {
+    HWND hwnd;  // the control's own window (modeless dialogs; null in a modal one)
     const rc::DialogControl* control;
     RECT pixels;            // in the dialog's client area
     std::string shownText;  // UTF-8
@@ -91,6 +93,7 @@ struct DialogFacts {
     std::string shownCaption;  // UTF-8
     RECT pixels;               // the dialog's client area, relative to the owner's client area
     std::vector<ControlFacts> controls;
+    bool modeless = false;     // CreateDialogParamA: stays up beside its owner, ended by DestroyWindow
 };
 
 // The Open dialog's request, read from OPENFILENAMEA.
@@ -130,10 +133,20 @@ struct DrawnText {
     std::string text;  // UTF-8
 };
 
+// A picture drawn by StretchDIBits: its pixels (0x00RRGGBB, rows from the top) stretched
+// over the destination rectangle.
+struct DrawnImage {
+    RECT destination;
+    int width;
+    int height;
+    std::vector<uint32_t> pixels;
+};
+
 struct PaintLayer {
     RECT clip;    // the update rectangle the paint was clipped to
     bool erased;  // erased to the class background first
     std::vector<DrawnText> texts;
+    std::vector<DrawnImage> images;
 };
 
 using DisplayList = std::vector<PaintLayer>;
@@ -167,6 +180,14 @@ public:
     virtual ModalReply awaitDialogAnswer(HWND dialog) = 0;
     virtual void dialogEnded(HWND dialog, INT_PTR result) = 0;
     virtual FileChoice runOpenDialog(const OpenDialogFacts& request) = 0;
+    // The Save dialog: one path (a name that exists already confirmed by the person when
+    // flags hold OFN_OVERWRITEPROMPT), or a cancel.
+    virtual FileChoice runSaveDialog(const OpenDialogFacts& request) = 0;
+
+    // --- Controls of a modeless dialog: the program set a control's text; the keyboard
+    // focus moved to a control.
+    virtual void controlTextSet(HWND control, std::string_view shownText) = 0;
+    virtual void focusSet(HWND control) = 0;
 
     // --- Clipboard (CF_TEXT): the text up to its terminator. False when the desktop's
     // clipboard would not take it.

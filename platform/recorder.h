@@ -23,9 +23,11 @@ public:
     // was invalid) and whether it is erased, then each TextOutA with the program's bytes.
     virtual void paintBegun(HWND window, const RECT& area, bool erased) = 0;
     virtual void textDrawn(HWND window, int x, int y, std::string_view bytes) = 0;
+    virtual void imageDrawn(HWND window, const DrawnImage& image) = 0;
 
     virtual void messageBoxAnswered(const ModalReply& reply, int result) = 0;
     virtual void openDialogAnswered(const FileChoice& choice, const FileDialogOutcome& outcome) = 0;
+    virtual void saveDialogAnswered(const FileChoice& choice, const FileDialogOutcome& outcome) = 0;
     virtual void clipboardOpened(HWND owner) = 0;
     virtual void clipboardEmptied() = 0;
     virtual void clipboardClosed() = 0;

@@ -190,6 +190,35 @@ struct OPENFILENAMEA {
 };
 using LPOPENFILENAMEA = OPENFILENAMEA*;
 
+// A device-independent bitmap's header: with biCompression BI_RGB and 32 bits a pixel,
+// each pixel is 0x00RRGGBB and the rows run from the bottom up for a positive biHeight,
+// from the top down for a negative one.
+struct BITMAPINFOHEADER {
+    DWORD biSize;
+    LONG biWidth;
+    LONG biHeight;
+    WORD biPlanes;
+    WORD biBitCount;
+    DWORD biCompression;
+    DWORD biSizeImage;
+    LONG biXPelsPerMeter;
+    LONG biYPelsPerMeter;
+    DWORD biClrUsed;
+    DWORD biClrImportant;
+};
+
+struct RGBQUAD {
+    BYTE rgbBlue;
+    BYTE rgbGreen;
+    BYTE rgbRed;
+    BYTE rgbReserved;
+};
+
+struct BITMAPINFO {
+    BITMAPINFOHEADER bmiHeader;
+    RGBQUAD bmiColors[1];
+};
+
 // The 4.0 structure: everything up to and including lpTemplateName (76 bytes on 32-bit Windows).
 #define OPENFILENAME_SIZE_VERSION_400A \
     (offsetof(OPENFILENAMEA, lpTemplateName) + sizeof(LPCSTR))
@@ -218,6 +247,9 @@ using LPOPENFILENAMEA = OPENFILENAMEA*;
 #define WM_SYSKEYDOWN 0x0104
 #define WM_SYSKEYUP 0x0105
 #define WM_SYSCHAR 0x0106
+#define WM_SETTEXT 0x000C
+#define WM_GETTEXT 0x000D
+#define WM_GETTEXTLENGTH 0x000E
 #define WM_INITDIALOG 0x0110
 #define WM_COMMAND 0x0111
 #define WM_SYSCOMMAND 0x0112
@@ -233,6 +265,11 @@ using LPOPENFILENAMEA = OPENFILENAMEA*;
 #define SC_KEYMENU 0xF100
 
 // Virtual keys
+#define VK_BACK 0x08
+#define VK_TAB 0x09
+#define VK_RETURN 0x0D
+#define VK_SHIFT 0x10
+#define VK_ESCAPE 0x1B
 #define VK_F4 0x73
 
 // ---- Window classes and styles ----
@@ -265,6 +302,19 @@ using LPOPENFILENAMEA = OPENFILENAMEA*;
 #define SS_NOPREFIX 0x00000080L
 #define BS_PUSHBUTTON 0x00000000L
 #define BS_DEFPUSHBUTTON 0x00000001L
+#define ES_LEFT 0x0000L
+#define ES_MULTILINE 0x0004L
+#define ES_AUTOVSCROLL 0x0040L
+#define ES_AUTOHSCROLL 0x0080L
+#define ES_READONLY 0x0800L
+#define WS_VSCROLL 0x00200000L
+#define WS_HSCROLL 0x00100000L
+#define SS_BLACKFRAME 0x00000007L
+#define SS_WHITERECT 0x00000006L
+
+// Control notifications (the high word of WM_COMMAND's wParam)
+#define BN_CLICKED 0
+#define EN_CHANGE 0x0300
 
 // ShowWindow commands
 #define SW_HIDE 0
@@ -310,6 +360,14 @@ using LPOPENFILENAMEA = OPENFILENAMEA*;
 #define OFN_NOCHANGEDIR 0x00000008
 #define OFN_ALLOWMULTISELECT 0x00000200
 #define OFN_EXPLORER 0x00080000
+#define OFN_OVERWRITEPROMPT 0x00000002
+#define OFN_HIDEREADONLY 0x00000004
+#define OFN_PATHMUSTEXIST 0x00000800
+
+// ---- GDI bitmaps ----
+#define BI_RGB 0L
+#define DIB_RGB_COLORS 0
+#define SRCCOPY 0x00CC0020
 // CommDlgExtendedError: 0 after success or Cancel; otherwise why the dialog failed.
 #define CDERR_DIALOGFAILURE 0xFFFF
 #define CDERR_STRUCTSIZE 0x0001
@@ -359,6 +417,21 @@ BOOL WINAPI OpenClipboard(HWND hWndNewOwner);
 BOOL WINAPI EmptyClipboard();
 HANDLE WINAPI SetClipboardData(UINT uFormat, HANDLE hMem);
 BOOL WINAPI CloseClipboard();
+HWND WINAPI CreateDialogParamA(HINSTANCE hInstance, LPCSTR lpTemplateName, HWND hWndParent, DLGPROC lpDialogFunc,
+                               LPARAM dwInitParam);
+BOOL WINAPI IsDialogMessageA(HWND hDlg, LPMSG lpMsg);
+HWND WINAPI GetDlgItem(HWND hDlg, int nIDDlgItem);
+int WINAPI GetDlgCtrlID(HWND hWnd);
+BOOL WINAPI SetDlgItemTextA(HWND hDlg, int nIDDlgItem, LPCSTR lpString);
+UINT WINAPI GetDlgItemTextA(HWND hDlg, int nIDDlgItem, LPSTR lpString, int cchMax);
+BOOL WINAPI SetWindowTextA(HWND hWnd, LPCSTR lpString);
+int WINAPI GetWindowTextA(HWND hWnd, LPSTR lpString, int nMaxCount);
+HWND WINAPI SetFocus(HWND hWnd);
+HWND WINAPI GetFocus();
+BOOL WINAPI IsWindow(HWND hWnd);
+BOOL WINAPI SetForegroundWindow(HWND hWnd);
+HWND WINAPI GetParent(HWND hWnd);
+BOOL WINAPI MapDialogRect(HWND hDlg, LPRECT lpRect);
 
 // ---- Shell: files dropped on a window ----
 // A window that accepts files receives WM_DROPFILES with the drop's handle in wParam.
@@ -374,6 +447,9 @@ HDC WINAPI BeginPaint(HWND hWnd, PAINTSTRUCT* lpPaint);
 BOOL WINAPI EndPaint(HWND hWnd, const PAINTSTRUCT* lpPaint);
 BOOL WINAPI TextOutA(HDC hdc, int x, int y, LPCSTR lpString, int c);
 BOOL WINAPI GetTextMetricsA(HDC hdc, TEXTMETRICA* lptm);
+int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestHeight, int xSrc, int ySrc,
+                         int SrcWidth, int SrcHeight, const void* lpBits, const BITMAPINFO* lpbmi, UINT iUsage,
+                         DWORD rop);
 
 // ---- Kernel ----
 LPSTR WINAPI GetCommandLineA();
@@ -385,6 +461,7 @@ HGLOBAL WINAPI GlobalFree(HGLOBAL hMem);
 
 // ---- Common dialogs ----
 BOOL WINAPI GetOpenFileNameA(LPOPENFILENAMEA lpofn);
+BOOL WINAPI GetSaveFileNameA(LPOPENFILENAMEA lpofn);
 DWORD WINAPI CommDlgExtendedError();
 
 // The program's entry point, which the shell defines and each backend's startup calls.

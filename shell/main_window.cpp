@@ -18,13 +18,18 @@ void repaintPage(HWND window) { InvalidateRect(window, nullptr, TRUE); }
 void onOpen(HWND window) {
     openDataFiles(window);
     repaintPage(window);
+    refreshHydraulicsWindow();
 }
 
 void onClear(HWND window) {
     resetAnalysis(analysisState);
     analysisState.dataValid = 0;
+    clearHydraulics();
     repaintPage(window);
+    refreshHydraulicsWindow();
 }
+
+void onHydraulics(HWND window) { openHydraulicsWindow(window); }
 
 void onSaveSettings(HWND window) { saveWindowPlacement(window); }
 
@@ -52,6 +57,7 @@ constexpr CommandHandler COMMAND_HANDLERS[] = {
     {CMD_SAVE_SETTINGS, onSaveSettings},
     {CMD_FILE_FORMAT, onFileFormat},
     {CMD_SAVECLIP, onSaveClip},
+    {CMD_HYDRAULICS, onHydraulics},
     {CMD_ABOUT, onAbout},
     {CMD_EXIT, onExit},
 };
@@ -60,6 +66,7 @@ constexpr CommandHandler COMMAND_HANDLERS[] = {
 
 LRESULT onCreate(HWND window, WPARAM, LPARAM) {
     resetAnalysis(analysisState);
+    clearHydraulics();
     FontMetrics font = measureWindowFont(window);
     viewMetrics.charWidth = font.charWidth;
     viewMetrics.lineHeight = font.lineHeight;

@@ -135,14 +135,17 @@ bool askTableUnit(MessageOwner owner, const char* path, ConversionFacts& facts) 
 }
 
 // Every file chosen or dropped: a data file as it is, a table converted into data files.
+// A file that loads is added to the hydraulics window's sums while its values are at hand.
 void loadChosenFile(HWND owner, const char* path) {
     const ConvertedKind* kind = convertedKindOf(path);
     // A path too long to name in a message is refused as a data file's would be.
     if (kind == nullptr || std::strlen(path) >= DATA_FILE_PATH_CAPACITY) {
-        loadSelectedFile(analysisState, owner, path);
+        if (loadSelectedFile(analysisState, owner, path)) hydraulicsFileLoaded(analysisState);
         return;
     }
+    const int32_t filesBefore = analysisState.filesRead;
     loadConvertedFile(analysisState, owner, path, *kind, askTableUnit);
+    if (analysisState.filesRead > filesBefore && analysisState.dataValid == 1) hydraulicsFileLoaded(analysisState);
 }
 
 }  // namespace
@@ -175,6 +178,10 @@ void openDroppedFiles(HWND owner, HDROP drop) {
         loadChosenFile(owner, path.c_str());
     }
     DragFinish(drop);
+    refreshHydraulicsWindow();
 }
 
-void openNamedFiles(HWND owner, const char* arguments) { loadNamedFiles(analysisState, owner, arguments); }
+void openNamedFiles(HWND owner, const char* arguments) {
+    loadNamedFiles(analysisState, owner, arguments, hydraulicsFileLoaded);
+    refreshHydraulicsWindow();
+}

@@ -58,11 +58,8 @@ bool nextSelectedPath(SelectionCursor& cursor, char separator, char* out, std::s
     return true;
 }
 
-void loadSelectedFile(AnalysisState& state, MessageOwner owner, const char* path) {
-    if (setDataFilePath(state, path)) {
-        loadDataFile(state, owner);
-        return;
-    }
+bool loadSelectedFile(AnalysisState& state, MessageOwner owner, const char* path) {
+    if (setDataFilePath(state, path)) return loadDataFile(state, owner).kind == FileErrorKind::none;
     // The reader's own words for a file it cannot open, with the whole path that was chosen
     // and the reason under it.
     const FileRefusal refusal = cannotOpenRefusal(RefusalReason::pathTooLong);
@@ -70,6 +67,7 @@ void loadSelectedFile(AnalysisState& state, MessageOwner owner, const char* path
     formatRefusalMessage(text.data(), text.size() + 1, refusal, path, RefusalWords::withReason);
     showMessage(owner, text.c_str(), nullptr, MessageIcon::error);
     state.dataValid = 0;
+    return false;
 }
 
 namespace {
@@ -120,9 +118,12 @@ bool nextArgument(ArgumentCursor& cursor, char* out, std::size_t outCapacity) {
     return true;
 }
 
-void loadNamedFiles(AnalysisState& state, MessageOwner owner, const char* arguments) {
+void loadNamedFiles(AnalysisState& state, MessageOwner owner, const char* arguments,
+                    void (*loaded)(const AnalysisState& state)) {
     // As long as any path the kernel accepts, and one more byte to tell a longer one.
     static char path[DATA_FILE_PATH_CAPACITY + 1];
     ArgumentCursor cursor{arguments};
-    while (nextArgument(cursor, path, sizeof path)) loadSelectedFile(state, owner, path);
+    while (nextArgument(cursor, path, sizeof path)) {
+        if (loadSelectedFile(state, owner, path) && loaded != nullptr) loaded(state);
+    }
 }

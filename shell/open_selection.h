@@ -48,7 +48,8 @@ bool nextSelectedPath(SelectionCursor& cursor, char separator, char* out, std::s
 // Loads one chosen file into state. A path too long for dataFilePath cannot be opened,
 // so it is reported as the reader reports a file it cannot open ("Cannot find file %s",
 // error icon, no caption) and dataValid is cleared; the caller goes on with the next file.
-void loadSelectedFile(AnalysisState& state, MessageOwner owner, const char* path);
+// Returns whether the file was loaded.
+bool loadSelectedFile(AnalysisState& state, MessageOwner owner, const char* path);
 
 // ---- Files named on the command line ("quorvalen a.dat b.dat", as a file manager's
 // "Open With" starts the program): loaded at start as if chosen together in the dialog.
@@ -66,4 +67,6 @@ struct ArgumentCursor {
 bool nextArgument(ArgumentCursor& cursor, char* out, std::size_t outCapacity);
 
 // Loads every file named in arguments, in order, each as loadSelectedFile does.
-void loadNamedFiles(AnalysisState& state, MessageOwner owner, const char* arguments);
+// Each file loaded is handed to loaded (when given) while its values are at hand.
+void loadNamedFiles(AnalysisState& state, MessageOwner owner, const char* arguments,
+                    void (*loaded)(const AnalysisState& state) = nullptr);

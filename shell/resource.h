@@ -13,10 +13,21 @@
 #define IDC_ABOUT_ICON 2
 #define IDC_STATIC (-1)
 
+// The hydraulics and classes window and its controls.
+#define IDD_HYDRAULICS 120
+#define IDC_AREA 1001
+#define IDC_CLASS_WIDTH 1002
+#define IDC_SUMMARY 1003
+#define IDC_CLASS_TABLE 1004
+#define IDC_FIGURE 1005
+#define IDC_SAVE_FIGURE 1006
+#define IDC_SAVE_TABLE 1007
+
 #define CMD_OPEN 32771
 #define CMD_CLEAR 32772
 #define CMD_SAVE_SETTINGS 32773
 #define CMD_FILE_FORMAT 32774
 #define CMD_SAVECLIP 32775
+#define CMD_HYDRAULICS 32776
 #define CMD_ABOUT 104
 #define CMD_EXIT 105

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+#include "core/analysis_state.h"
 #include "core/message.h"
 #include "platform/win32.h"
 #include "shell/settings.h"
@@ -50,6 +51,15 @@ void openDroppedFiles(HWND owner, HDROP drop);
 
 // The files named on the command line, loaded in turn with the window as their owner.
 void openNamedFiles(HWND owner, const char* arguments);
+
+// The hydraulics and classes window. Opened (or brought to the front) by its menu item;
+// every file loaded since the last Clear is added to its sums as it loads, and it shows
+// them anew after each Open and Clear.
+void openHydraulicsWindow(HWND owner);
+bool isHydraulicsDialogMessage(MSG* message);
+void hydraulicsFileLoaded(const AnalysisState& state);
+void clearHydraulics();
+void refreshHydraulicsWindow();
 
 LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK aboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

@@ -84,6 +84,7 @@ int runMessageLoop(HACCEL accelerators) {
     MSG message{};
     // GetMessageA gives 0 for the quit message and -1 on an error; either ends the loop.
     while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+        if (isHydraulicsDialogMessage(&message)) continue;
         if (TranslateAcceleratorA(message.hwnd, accelerators, &message) == 0) {
             TranslateMessage(&message);
             DispatchMessageA(&message);

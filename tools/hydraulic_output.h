@@ -10,6 +10,7 @@
 #include "core/analysis_state.h"
 #include "figure/class_figure.h"
 #include "hydraulics/hydraulic_sums.h"
+#include "summary/hydraulic_text.h"
 #include "tools/report_output.h"
 
 // The "hydraulics" member of the JSON, as an object that holds it alone: Dh, Kh and,
@@ -38,7 +39,5 @@ void writePerConduitRows(std::FILE* out, const std::string& file, const std::str
 // files loaded.
 std::string figureTitle(const std::vector<LoadedFile>& files);
 
-// The class figure: the classes up to the last that holds a conduit, a subtitle with the
-// number of conduits and Dh, and a note of the conduits that have no bar. No classes when
-// no conduit has a finite, positive diameter.
-ClassFigure classFigure(const DiameterClasses& classes, const std::string& title, double hydraulicDiameter);
+// The summaries' lines, the class table and the class figure's content come from
+// summary/hydraulic_text.h, which the window shares.

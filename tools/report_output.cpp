@@ -115,15 +115,6 @@ bool numberText(const ReportField& field, const AnalysisState& state, std::strin
     return true;
 }
 
-template <typename Number>
-bool shortestText(Number value, std::string& text) {
-    if (!std::isfinite(value)) return false;
-    char buffer[32];
-    const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    text.assign(buffer, result.ptr);
-    return true;
-}
-
 // Paths and set names are bytes: a well-formed UTF-8 sequence is handed to sequence(),
 // every other byte to byte(). A byte of 128 or more that is not part of UTF-8 (a name in
 // Latin-1 or Windows-1252) is then written as the Latin-1 character of that byte.
@@ -143,9 +134,6 @@ void walkUtf8(std::string_view text, Sequence sequence, Byte byte) {
 
 }  // namespace
 
-bool shortestNumberText(double value, std::string& text) { return shortestText(value, text); }
-
-bool shortestNumberText(float value, std::string& text) { return shortestText(value, text); }
 
 // A JSON string, UTF-8 whatever the bytes, so that every JSON parser reads the output.
 void writeJsonString(std::FILE* out, std::string_view text) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/analysis_state.h"
+#include "view/number_format.h"
 
 struct HydraulicSummary;
 
@@ -104,10 +105,7 @@ struct PerFileRow {
 // and the fields of a refused file empty.
 CsvTable<PerFileRow> perFileTable();
 
-// The shortest text that reads back to the same double, or float; false (text untouched)
-// when the value is not finite, which neither JSON nor a CSV number can hold.
-bool shortestNumberText(double value, std::string& text);
-bool shortestNumberText(float value, std::string& text);
+// shortestNumberText: the shortest text that reads back to the same double or float.
 
 // A JSON string, with its quotes: UTF-8 whatever the bytes (any other byte read as
 // Latin-1), so that every JSON parser reads it.

@@ -77,3 +77,20 @@ std::size_t formatInteger(int32_t value, char* out, std::size_t capacity) {
     const auto result = std::to_chars(text, text + sizeof text, value);
     return copyBounded(text, static_cast<std::size_t>(result.ptr - text), out, capacity);
 }
+
+namespace {
+
+template <typename Number>
+bool shortestText(Number value, std::string& text) {
+    if (!std::isfinite(value)) return false;
+    char buffer[32];
+    const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    text.assign(buffer, result.ptr);
+    return true;
+}
+
+}  // namespace
+
+bool shortestNumberText(double value, std::string& text) { return shortestText(value, text); }
+
+bool shortestNumberText(float value, std::string& text) { return shortestText(value, text); }

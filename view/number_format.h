@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // Longest "%.3e" text of a double: "-1.797e+308".
 inline constexpr std::size_t SCIENTIFIC_TEXT_MAX = 11;
@@ -33,3 +34,8 @@ std::size_t formatFixed2(double value, char* out, std::size_t capacity);
 
 // "%i": a signed decimal integer.
 std::size_t formatInteger(int32_t value, char* out, std::size_t capacity);
+
+// The shortest text that reads back to the same double, or float; false (text untouched)
+// when the value is not finite, which neither JSON nor a CSV number can hold.
+bool shortestNumberText(double value, std::string& text);
+bool shortestNumberText(float value, std::string& text);

@@ -90,6 +90,18 @@ InputResult restoreWindow(HWND window);
 // Another window stopped covering ours: the whole client area needs painting and erasing.
 InputResult exposeWindow(HWND window);
 
+// A person at a modeless dialog's controls: the text of an edit field replaced as the
+// toolkit's own field took the typing (the dialog hears EN_CHANGE), a push button clicked
+// (WM_COMMAND with BN_CLICKED posted to the dialog), the focus moved by the toolkit.
+InputResult editControl(HWND control, std::string_view text);
+InputResult clickControl(HWND control);
+InputResult focusControl(HWND control);
+// The newest modeless dialog still alive, or null; the control of a dialog with the focus.
+HWND newestModelessDialog();
+HWND focusedControl(HWND dialog);
+// A control's facts as dialogShown gave them.
+const rc::DialogControl* controlLayout(HWND control);
+
 // Runs posted messages and paints until nothing is left (a quit message stays queued).
 void pumpPendingMessages();
 // A modal box's wait, as Windows runs it: until answered() holds, every posted message of

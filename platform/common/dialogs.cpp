@@ -13,8 +13,6 @@
 namespace qv::detail {
 namespace {
 
-constexpr WORD BN_CLICKED = 0;
-
 // The caption a message box shows when the program gives none.
 constexpr char DEFAULT_MESSAGE_BOX_CAPTION[] = "Error";
 
@@ -50,7 +48,8 @@ LRESULT CALLBACK dialogWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
         postMessage(hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
         return 0;
     }
-    if (message == WM_SYSCOMMAND || message == WM_SYSCHAR) return DefWindowProcA(hwnd, message, wParam, lParam);
+    if (message == WM_SYSCOMMAND || message == WM_SYSCHAR || message == WM_PAINT)
+        return DefWindowProcA(hwnd, message, wParam, lParam);
     return 0;
 }
 
@@ -252,13 +251,103 @@ DialogFacts dialogFacts(HWND dialog, HWND owner, const rc::DialogTemplate& layou
                       dialogRect(layout.x, layout.y, layout.cx, layout.cy, font), {}};
     for (int i = 0; i < layout.controlCount; ++i) {
         const rc::DialogControl& c = layout.controls[i];
-        facts.controls.push_back(ControlFacts{&c, dialogRect(c.x, c.y, c.cx, c.cy, font), displayText(c.text),
+        facts.controls.push_back(ControlFacts{nullptr, &c, dialogRect(c.x, c.y, c.cx, c.cy, font),
+                                              displayText(c.text),
                                               c.iconId ? rc::findIcon(static_cast<WORD>(c.iconId)) : nullptr});
     }
     return facts;
 }
 
+// ---- modeless dialogs: their controls are child windows
+
+bool isEdit(const rc::DialogControl& c) { return std::strcmp(c.className, "Edit") == 0; }
+bool isReadOnly(const rc::DialogControl& c) { return (c.style & ES_READONLY) != 0; }
+
+void notifyParent(Window& control, WORD code) {
+    postMessage(control.owner, WM_COMMAND, MAKEWPARAM(control.controlId, code),
+                reinterpret_cast<LPARAM>(toHwnd(control.number)));
+}
+
+// The edit control's own handling of typed characters: printable ones are added, a
+// backspace takes the last one away; the dialog hears EN_CHANGE. A read-only field keeps
+// its text.
+LRESULT CALLBACK editWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
+    Window* w = findWindow(hwnd);
+    if (w == nullptr || message != WM_CHAR || isReadOnly(*w->control)) return 0;
+    auto c = static_cast<unsigned char>(wParam);
+    if (c == VK_BACK) {
+        if (w->text.empty()) return 0;
+        w->text.pop_back();
+    } else if (c >= 0x20) {
+        w->text.push_back(static_cast<char>(c));
+    } else {
+        return 0;
+    }
+    controlTextChanged(*w);
+    notifyParent(*w, EN_CHANGE);
+    return 0;
+}
+
+LRESULT CALLBACK staticWindowProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
+
+HWND createControlWindow(HWND dialog, const rc::DialogControl& c, const RECT& pixels) {
+    State& st = state();
+    Window w;
+    w.number = static_cast<int>(st.windows.size()) + 1;
+    w.alive = true;
+    w.isControl = true;
+    w.className = c.className;
+    w.text = c.text;
+    w.style = c.style;
+    w.proc = isEdit(c) ? editWindowProc : staticWindowProc;
+    w.owner = dialog;
+    w.controlId = c.id;
+    w.control = &c;
+    w.clientWidth = pixels.right - pixels.left;
+    w.clientHeight = pixels.bottom - pixels.top;
+    w.visible = true;
+    st.windows.push_back(w);
+    return toHwnd(w.number);
+}
+
+// The controls of a dialog that Tab visits, in template order.
+std::vector<Window*> tabStops(HWND dialog) {
+    std::vector<Window*> stops;
+    for (Window& w : state().windows)
+        if (w.alive && w.isControl && w.owner == dialog && (w.style & WS_TABSTOP)) stops.push_back(&w);
+    return stops;
+}
+
+void moveFocus(HWND dialog, bool backwards) {
+    std::vector<Window*> stops = tabStops(dialog);
+    Window* d = findWindow(dialog);
+    if (stops.empty() || d == nullptr) return;
+    auto at = std::find_if(stops.begin(), stops.end(), [&](Window* w) { return toHwnd(w->number) == d->focus; });
+    std::size_t index = at == stops.end() ? 0 : static_cast<std::size_t>(at - stops.begin());
+    std::size_t n = stops.size();
+    std::size_t next = at == stops.end() ? (backwards ? n - 1 : 0) : (backwards ? (index + n - 1) % n : (index + 1) % n);
+    SetFocus(toHwnd(stops[next]->number));
+}
+
+// Enter: the focused push button, else the default push button, else IDOK.
+int enterCommand(const Window& dialog) {
+    if (const Window* f = findWindow(dialog.focus); f && std::strcmp(f->control->className, "Button") == 0)
+        return f->controlId;
+    return defaultButtonId(*dialog.layout);
+}
+
+bool belongsTo(HWND hwnd, HWND dialog) {
+    if (hwnd == dialog) return true;
+    const Window* w = findWindow(hwnd);
+    return w != nullptr && w->isControl && w->owner == dialog;
+}
+
 }  // namespace
+
+void controlTextChanged(Window& control) {
+    qv::backend().controlTextSet(toHwnd(control.number), displayText(control.text));
+}
+
 }  // namespace qv::detail
 
 using namespace qv::detail;
@@ -341,3 +430,208 @@ BOOL WINAPI GetOpenFileNameA(LPOPENFILENAMEA lpofn) {
 }
 
 DWORD WINAPI CommDlgExtendedError() { return state().commonDialogError; }
+
+// ---- modeless dialogs
+
+HWND WINAPI CreateDialogParamA(HINSTANCE, LPCSTR lpTemplateName, HWND hWndParent, DLGPROC lpDialogFunc,
+                               LPARAM dwInitParam) {
+    const qv::rc::DialogTemplate* layout =
+        IS_INTRESOURCE(lpTemplateName) ? qv::rc::findDialog(qv::detail::resourceNumber(lpTemplateName)) : nullptr;
+    if (layout == nullptr) return nullptr;
+    if (hWndParent != nullptr && findWindow(hWndParent) == nullptr) return nullptr;
+    HWND dialog = createDialogWindow(*layout, hWndParent, lpDialogFunc);
+    qv::DialogFacts facts = dialogFacts(dialog, hWndParent, *layout);
+    facts.modeless = true;
+    for (qv::ControlFacts& c : facts.controls) c.hwnd = createControlWindow(dialog, *c.control, c.pixels);
+    Window* w = findWindow(dialog);
+    w->modeless = true;
+    w->clientWidth = facts.pixels.right - facts.pixels.left;
+    w->clientHeight = facts.pixels.bottom - facts.pixels.top;
+    w->visible = (layout->style & WS_VISIBLE) != 0;
+    qv::backend().dialogShown(facts);
+    // WM_INITDIALOG returning TRUE asks for the focus on the first control Tab visits.
+    if (sendMessage(dialog, WM_INITDIALOG, 0, dwInitParam) != FALSE) {
+        std::vector<Window*> stops = tabStops(dialog);
+        if (!stops.empty()) SetFocus(toHwnd(stops.front()->number));
+    }
+    if (Window* shown = findWindow(dialog)) invalidateClient(*shown, nullptr, true);
+    return dialog;
+}
+
+BOOL WINAPI IsDialogMessageA(HWND hDlg, LPMSG lpMsg) {
+    Window* d = findWindow(hDlg);
+    if (d == nullptr || !d->isDialog || lpMsg == nullptr || !belongsTo(lpMsg->hwnd, hDlg)) return FALSE;
+    if (lpMsg->message == WM_KEYDOWN) {
+        switch (lpMsg->wParam) {
+        case VK_TAB: moveFocus(hDlg, state().keys.shift); return TRUE;
+        case VK_RETURN: sendMessage(hDlg, WM_COMMAND, MAKEWPARAM(enterCommand(*d), BN_CLICKED), 0); return TRUE;
+        case VK_ESCAPE: sendMessage(hDlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0); return TRUE;
+        default: break;
+        }
+    }
+    DispatchMessageA(lpMsg);
+    return TRUE;
+}
+
+HWND WINAPI GetDlgItem(HWND hDlg, int nIDDlgItem) {
+    for (Window& w : state().windows)
+        if (w.alive && w.isControl && w.owner == hDlg && w.controlId == nIDDlgItem) return toHwnd(w.number);
+    return nullptr;
+}
+
+int WINAPI GetDlgCtrlID(HWND hWnd) {
+    Window* w = findWindow(hWnd);
+    return w != nullptr && w->isControl ? w->controlId : 0;
+}
+
+BOOL WINAPI SetWindowTextA(HWND hWnd, LPCSTR lpString) {
+    Window* w = findWindow(hWnd);
+    if (w == nullptr) return FALSE;
+    const char* text = lpString ? lpString : "";
+    if (!w->isControl) {
+        w->title = text;
+        return TRUE;
+    }
+    w->text = text;
+    controlTextChanged(*w);
+    // An edit control tells its dialog of every change, the program's own included.
+    if (isEdit(*w->control)) notifyParent(*w, EN_CHANGE);
+    return TRUE;
+}
+
+int WINAPI GetWindowTextA(HWND hWnd, LPSTR lpString, int nMaxCount) {
+    Window* w = findWindow(hWnd);
+    if (w == nullptr || lpString == nullptr || nMaxCount <= 0) return 0;
+    const std::string& text = w->isControl ? w->text : w->title;
+    std::size_t n = std::min(text.size(), static_cast<std::size_t>(nMaxCount - 1));
+    std::memcpy(lpString, text.data(), n);
+    lpString[n] = '\0';
+    return static_cast<int>(n);
+}
+
+BOOL WINAPI SetDlgItemTextA(HWND hDlg, int nIDDlgItem, LPCSTR lpString) {
+    return SetWindowTextA(GetDlgItem(hDlg, nIDDlgItem), lpString);
+}
+
+UINT WINAPI GetDlgItemTextA(HWND hDlg, int nIDDlgItem, LPSTR lpString, int cchMax) {
+    HWND control = GetDlgItem(hDlg, nIDDlgItem);
+    if (control == nullptr) {
+        if (lpString != nullptr && cchMax > 0) lpString[0] = '\0';
+        return 0;
+    }
+    return static_cast<UINT>(GetWindowTextA(control, lpString, cchMax));
+}
+
+HWND WINAPI SetFocus(HWND hWnd) {
+    Window* w = findWindow(hWnd);
+    if (w == nullptr) return nullptr;
+    HWND previous = GetFocus();
+    if (w->isControl) {
+        if (Window* d = findWindow(w->owner)) d->focus = hWnd;
+        qv::backend().focusSet(hWnd);
+    }
+    return previous;
+}
+
+HWND WINAPI GetFocus() {
+    if (HWND dialog = qv::newestModelessDialog()) return findWindow(dialog)->focus;
+    return nullptr;
+}
+
+BOOL WINAPI IsWindow(HWND hWnd) { return findWindow(hWnd) != nullptr ? TRUE : FALSE; }
+
+BOOL WINAPI SetForegroundWindow(HWND hWnd) {
+    if (findWindow(hWnd) == nullptr) return FALSE;
+    qv::backend().windowShown(hWnd, SW_SHOW);
+    return TRUE;
+}
+
+BOOL WINAPI MapDialogRect(HWND hDlg, LPRECT lpRect) {
+    Window* w = findWindow(hDlg);
+    if (w == nullptr || !w->isDialog || lpRect == nullptr) return FALSE;
+    TEXTMETRICA font = qv::backend().textMetrics(hDlg);
+    // Each coordinate on its own, horizontal ones by a quarter of the average character
+    // width, vertical ones by an eighth of its height.
+    *lpRect = RECT{dialogUnits(lpRect->left, font.tmAveCharWidth, 4), dialogUnits(lpRect->top, font.tmHeight, 8),
+                   dialogUnits(lpRect->right, font.tmAveCharWidth, 4), dialogUnits(lpRect->bottom, font.tmHeight, 8)};
+    return TRUE;
+}
+
+HWND WINAPI GetParent(HWND hWnd) {
+    Window* w = findWindow(hWnd);
+    return w != nullptr ? w->owner : nullptr;
+}
+
+BOOL WINAPI GetSaveFileNameA(LPOPENFILENAMEA lpofn) {
+    if (lpofn == nullptr ||
+        (lpofn->lStructSize != OPENFILENAME_SIZE_VERSION_400A && lpofn->lStructSize != sizeof(OPENFILENAMEA))) {
+        reportFault("GetSaveFileNameA: lStructSize is neither the 4.0 nor the full structure size");
+        return FALSE;
+    }
+    if (lpofn->lpstrFile == nullptr || lpofn->nMaxFile == 0) {
+        reportFault("GetSaveFileNameA: no file-name buffer");
+        return FALSE;
+    }
+    disable(lpofn->hwndOwner);
+    qv::OpenDialogFacts facts = openDialogFacts(*lpofn);
+    facts.multipleSelection = false;
+    qv::FileChoice choice = qv::backend().runSaveDialog(facts);
+    // A name typed without an extension takes lpstrDefExt's.
+    if (choice.chosen && choice.paths.size() == 1 && lpofn->lpstrDefExt != nullptr && *lpofn->lpstrDefExt != '\0') {
+        std::string& path = choice.paths.front();
+        std::size_t slash = path.rfind('/');
+        std::size_t dot = path.rfind('.');
+        if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+            path += std::string(".") + lpofn->lpstrDefExt;
+    }
+    qv::FileDialogOutcome outcome = choice.chosen && choice.paths.size() == 1 ? writeOneFile(*lpofn, choice.paths.front())
+                                                                               : qv::FileDialogOutcome{FALSE, {}, 0, {}};
+    record([&](auto& r) { r.saveDialogAnswered(choice, outcome); });
+    enable(lpofn->hwndOwner);
+    return outcome.result;
+}
+
+namespace qv {
+
+InputResult editControl(HWND control, std::string_view text) {
+    Window* w = findWindow(control);
+    if (w == nullptr || !w->isControl || !isEdit(*w->control)) return InputResult::NoWindow;
+    if (isReadOnly(*w->control)) return InputResult::WindowDisabled;
+    w->text.assign(text);
+    if (Window* d = findWindow(w->owner)) d->focus = control;
+    notifyParent(*w, EN_CHANGE);
+    return InputResult::Delivered;
+}
+
+InputResult clickControl(HWND control) {
+    Window* w = findWindow(control);
+    if (w == nullptr || !w->isControl) return InputResult::NoWindow;
+    notifyParent(*w, BN_CLICKED);
+    return InputResult::Delivered;
+}
+
+InputResult focusControl(HWND control) {
+    Window* w = findWindow(control);
+    if (w == nullptr || !w->isControl) return InputResult::NoWindow;
+    if (Window* d = findWindow(w->owner)) d->focus = control;
+    return InputResult::Delivered;
+}
+
+HWND newestModelessDialog() {
+    auto& windows = state().windows;
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+        if (it->alive && it->modeless) return toHwnd(it->number);
+    return nullptr;
+}
+
+HWND focusedControl(HWND dialog) {
+    Window* w = findWindow(dialog);
+    return w != nullptr ? w->focus : nullptr;
+}
+
+const rc::DialogControl* controlLayout(HWND control) {
+    Window* w = findWindow(control);
+    return w != nullptr && w->isControl ? w->control : nullptr;
+}
+
+}  // namespace qv

@@ -67,6 +67,13 @@ struct Window {
     const rc::DialogTemplate* layout = nullptr;
     bool dialogEnded = false;
     INT_PTR dialogResult = 0;
+    bool modeless = false;  // made by CreateDialogParamA: a top-level window of its own
+    HWND focus = nullptr;   // a dialog's control with the keyboard focus
+    // Controls of a dialog: child windows with their number and their text.
+    bool isControl = false;
+    int controlId = 0;
+    const rc::DialogControl* control = nullptr;
+    std::string text;
 };
 
 struct Block {
@@ -134,6 +141,8 @@ void postMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, KeyModif
 void invalidateClient(Window& window, const RECT* area, bool erase);
 bool hasUpdate(const Window& window);
 void disable(HWND hwnd);
+// A control's text changed: the desktop shows it.
+void controlTextChanged(Window& control);
 void enable(HWND hwnd);
 bool enabled(const Window& window);
 

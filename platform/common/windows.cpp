@@ -58,7 +58,8 @@ void checkPaintValidated(Window& w, int paintsBefore) {
 
 Window* windowNeedingPaint() {
     for (Window& w : state().windows)
-        if (w.alive && w.visible && !w.minimized && !w.isDialog && hasUpdate(w)) return &w;
+        if (w.alive && w.visible && !w.minimized && (!w.isDialog || w.modeless) && !w.isControl && hasUpdate(w))
+            return &w;
     return nullptr;
 }
 
@@ -454,7 +455,10 @@ BOOL WINAPI DestroyWindow(HWND hWnd) {
     w->display.clear();
     w->paint.reset();
     w->altKeyHandBack = nullptr;
-    if (!w->isDialog) qv::backend().windowDestroyed(hWnd);
+    // A dialog's controls go with it.
+    for (Window& child : st.windows)
+        if (child.alive && child.isControl && child.owner == hWnd) child.alive = false;
+    if (!w->isDialog || w->modeless) qv::backend().windowDestroyed(hWnd);
     return TRUE;
 }
 
@@ -584,7 +588,7 @@ HDC WINAPI BeginPaint(HWND hWnd, PAINTSTRUCT* lpPaint) {
     w->erasePending = false;
     w->painting = true;
     ++w->paintsBegun;
-    w->paint = qv::PaintLayer{lpPaint->rcPaint, erase, {}};
+    w->paint = qv::PaintLayer{lpPaint->rcPaint, erase, {}, {}};
     record([&](auto& r) { r.paintBegun(hWnd, lpPaint->rcPaint, erase); });
     if (erase) {
         bool erased = sendMessage(hWnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(hdc), 0) != 0;
@@ -617,6 +621,38 @@ BOOL WINAPI TextOutA(HDC hdc, int x, int y, LPCSTR lpString, int c) {
     record([&](auto& r) { r.textDrawn(toHwnd(w->number), x, y, bytes); });
     if (w->paint) w->paint->texts.push_back(qv::DrawnText{x, y, qv::displayText(bytes)});
     return TRUE;
+}
+
+// The pixels are kept top-down as 0x00RRGGBB whatever the rows' order in the caller's
+// bitmap; only uncompressed 32-bit bitmaps with the whole source are drawn.
+int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestHeight, int xSrc, int ySrc,
+                         int SrcWidth, int SrcHeight, const void* lpBits, const BITMAPINFO* lpbmi, UINT iUsage,
+                         DWORD rop) {
+    Window* w = windowOfDc(hdc);
+    if (w == nullptr || !w->painting) {
+        reportFault("StretchDIBits with a device context outside BeginPaint/EndPaint");
+        return 0;
+    }
+    if (lpBits == nullptr || lpbmi == nullptr || iUsage != DIB_RGB_COLORS || rop != SRCCOPY) return 0;
+    const BITMAPINFOHEADER& h = lpbmi->bmiHeader;
+    LONG width = h.biWidth;
+    LONG height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+    if (h.biBitCount != 32 || h.biCompression != BI_RGB || width <= 0 || height <= 0 || xSrc != 0 || ySrc != 0 ||
+        SrcWidth != width || SrcHeight != height)
+        return 0;
+    qv::DrawnImage image{RECT{xDest, yDest, xDest + DestWidth, yDest + DestHeight}, width, height, {}};
+    image.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    const auto* bits = static_cast<const uint32_t*>(lpBits);
+    for (LONG y = 0; y < height; ++y) {
+        LONG source = h.biHeight < 0 ? y : height - 1 - y;
+        std::memcpy(&image.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width)],
+                    bits + static_cast<std::size_t>(source) * static_cast<std::size_t>(width),
+                    static_cast<std::size_t>(width) * sizeof(uint32_t));
+    }
+    for (uint32_t& p : image.pixels) p &= 0x00FFFFFFu;
+    record([&](auto& r) { r.imageDrawn(toHwnd(w->number), image); });
+    if (w->paint) w->paint->images.push_back(std::move(image));
+    return static_cast<int>(height);
 }
 
 BOOL WINAPI GetTextMetricsA(HDC hdc, TEXTMETRICA* lptm) {
@@ -665,7 +701,7 @@ std::string windowName(HWND window) {
 HWND mainWindow() {
     auto& windows = state().windows;
     for (auto it = windows.rbegin(); it != windows.rend(); ++it)
-        if (it->alive && !it->isDialog) return toHwnd(it->number);
+        if (it->alive && !it->isDialog && !it->isControl) return toHwnd(it->number);
     return nullptr;
 }
 

@@ -396,6 +396,7 @@ GtkDesktop::TopWindow* GtkDesktop::find(HWND window) {
 }
 
 GtkWindow* GtkDesktop::parentOf(HWND owner) {
+    if (auto dialog = dialogs_.find(owner); dialog != dialogs_.end()) return GTK_WINDOW(dialog->second.window);
     TopWindow* top = find(owner);
     return top ? GTK_WINDOW(top->window) : nullptr;
 }
@@ -448,6 +449,11 @@ void GtkDesktop::windowCreated(const WindowFacts& facts) {
 }
 
 void GtkDesktop::windowShown(HWND window, int showCommand) {
+    if (auto dialog = dialogs_.find(window); dialog != dialogs_.end()) {
+        if (showCommand == SW_HIDE) gtk_widget_hide(dialog->second.window);
+        else gtk_window_present(GTK_WINDOW(dialog->second.window));
+        return;
+    }
     TopWindow* top = find(window);
     if (top == nullptr) return;
     switch (showCommand) {
@@ -466,6 +472,11 @@ void GtkDesktop::windowShown(HWND window, int showCommand) {
 }
 
 void GtkDesktop::windowDestroyed(HWND window) {
+    if (auto dialog = dialogs_.find(window); dialog != dialogs_.end()) {
+        gtk_widget_destroy(dialog->second.window);
+        dialogs_.erase(dialog);
+        return;
+    }
     auto it = windows_.find(window);
     if (it == windows_.end()) return;
     gtk_widget_destroy(it->second.window);  // its handlers go with it
@@ -482,6 +493,11 @@ TEXTMETRICA GtkDesktop::textMetrics(HWND window) {
 }
 
 void GtkDesktop::painted(HWND window, const RECT& r) {
+    if (auto dialog = dialogs_.find(window); dialog != dialogs_.end()) {
+        for (auto& [hwnd, widget] : dialog->second.controls)
+            if (GTK_IS_DRAWING_AREA(widget)) gtk_widget_queue_draw(widget);
+        return;
+    }
     TopWindow* top = find(window);
     if (top == nullptr) return;
     gtk_widget_queue_draw_area(top->page, r.left, r.top, r.right - r.left, r.bottom - r.top);
@@ -525,7 +541,178 @@ ModalReply GtkDesktop::runMessageBox(const MessageBoxFacts& box) {
     return ModalReply{response == GTK_RESPONSE_OK ? ModalAnswer::OkButton : ModalAnswer::CloseBox, false};
 }
 
+namespace {
+
+// A label's text as a screen reader says it: without the '&' of its mnemonic.
+std::string withoutMnemonic(const char* text) {
+    std::string out;
+    for (const char* p = text; *p; ++p) {
+        if (*p == '&' && p[1] != '&') continue;
+        out.push_back(*p);
+    }
+    return out;
+}
+
+struct ModelessHandlers {
+    static GtkDesktop::DialogWindow& of(gpointer data) { return *static_cast<GtkDesktop::DialogWindow*>(data); }
+    static HWND handle(GtkDesktop::DialogWindow& d, GtkWidget* widget) {
+        auto it = d.handles.find(widget);
+        return it == d.handles.end() ? nullptr : it->second;
+    }
+    static void onClicked(GtkButton* button, gpointer data) { clickControl(handle(of(data), GTK_WIDGET(button))); }
+    static void onChanged(GtkEditable* entry, gpointer data) {
+        GtkDesktop::DialogWindow& d = of(data);
+        if (!d.settingText) editControl(handle(d, GTK_WIDGET(entry)), gtk_entry_get_text(GTK_ENTRY(entry)));
+    }
+    static gboolean onFocusIn(GtkWidget* widget, GdkEvent*, gpointer data) {
+        GtkDesktop::DialogWindow& d = of(data);
+        HWND control = handle(d, widget);
+        if (control == nullptr && gtk_widget_get_parent(widget) != nullptr)
+            control = handle(d, gtk_widget_get_parent(widget));
+        if (control != nullptr) focusControl(control);
+        return FALSE;
+    }
+    // Tab, Enter and Esc go to the program's dialog manager (IsDialogMessageA) as key
+    // presses in the focused control: it moves the focus in the template's order and
+    // presses the buttons, as on Windows.
+    static gboolean onKeyPress(GtkWidget*, GdkEventKey* event, gpointer data) {
+        GtkDesktop::DialogWindow& d = of(data);
+        UINT key = 0;
+        bool shift = (event->state & GDK_SHIFT_MASK) != 0;
+        switch (event->keyval) {
+        case GDK_KEY_Tab: key = VK_TAB; break;
+        case GDK_KEY_ISO_Left_Tab:
+            key = VK_TAB;
+            shift = true;
+            break;
+        case GDK_KEY_Return:
+        case GDK_KEY_KP_Enter:
+        case GDK_KEY_ISO_Enter: key = VK_RETURN; break;
+        case GDK_KEY_Escape: key = VK_ESCAPE; break;
+        default: return FALSE;
+        }
+        HWND target = focusedControl(d.hwnd);
+        pressKey(target != nullptr ? target : d.hwnd, key, KeyModifiers{shift, false, false});
+        return TRUE;
+    }
+    static gboolean onDelete(GtkWidget*, GdkEvent*, gpointer data) {
+        requestClose(of(data).hwnd);
+        return TRUE;
+    }
+    // The picture of the dialog's display list that falls in this control's rectangle.
+    static gboolean onDraw(GtkWidget* widget, cairo_t* cr, gpointer data) {
+        GtkDesktop::DialogWindow& d = of(data);
+        const rc::DialogControl* layout = controlLayout(handle(d, widget));
+        const DisplayList* list = displayList(d.hwnd);
+        if (layout == nullptr || list == nullptr) return FALSE;
+        RECT place{layout->x, layout->y, layout->x + layout->cx, layout->y + layout->cy};
+        MapDialogRect(d.hwnd, &place);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+        for (const PaintLayer& layer : *list)
+            for (const DrawnImage& image : layer.images) drawImage(cr, image, place);
+        return FALSE;
+    }
+    static void drawImage(cairo_t* cr, const DrawnImage& image, const RECT& place) {
+        const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, image.width);
+        if (stride != image.width * 4) return;
+        cairo_surface_t* surface = cairo_image_surface_create_for_data(
+            reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(image.pixels.data())), CAIRO_FORMAT_RGB24,
+            image.width, image.height, stride);
+        cairo_save(cr);
+        cairo_translate(cr, image.destination.left - place.left, image.destination.top - place.top);
+        cairo_scale(cr, static_cast<double>(image.destination.right - image.destination.left) / image.width,
+                    static_cast<double>(image.destination.bottom - image.destination.top) / image.height);
+        cairo_set_source_surface(cr, surface, 0, 0);
+        cairo_paint(cr);
+        cairo_restore(cr);
+        cairo_surface_destroy(surface);
+    }
+};
+
+bool isEditControl(const rc::DialogControl& c) { return std::string_view(c.className) == "Edit"; }
+
+// The widget of one control of a modeless dialog; label is the text before it (its name).
+GtkWidget* modelessControlWidget(const ControlFacts& c, GtkDesktop::DialogWindow& d, const std::string& label) {
+    const rc::DialogControl& control = *c.control;
+    GtkWidget* widget = nullptr;
+    std::string name = label;
+    if (std::string_view(control.className) == "Button") {
+        widget = gtk_button_new_with_mnemonic(mnemonicLabel(control.text).c_str());
+        g_signal_connect(widget, "clicked", G_CALLBACK(ModelessHandlers::onClicked), &d);
+        name = withoutMnemonic(control.text);
+    } else if (isEditControl(control) && (control.style & ES_MULTILINE)) {
+        GtkWidget* view = gtk_text_view_new();
+        gtk_text_view_set_editable(GTK_TEXT_VIEW(view), (control.style & ES_READONLY) == 0);
+        gtk_text_view_set_monospace(GTK_TEXT_VIEW(view), TRUE);
+        widget = gtk_scrolled_window_new(nullptr, nullptr);
+        gtk_container_add(GTK_CONTAINER(widget), view);
+        g_signal_connect(view, "focus-in-event", G_CALLBACK(ModelessHandlers::onFocusIn), &d);
+        atk_object_set_name(gtk_widget_get_accessible(view), name.c_str());
+    } else if (isEditControl(control)) {
+        widget = gtk_entry_new();
+        g_signal_connect(widget, "changed", G_CALLBACK(ModelessHandlers::onChanged), &d);
+    } else if (control.id != -1 && (control.style & 0x1F) == SS_WHITERECT) {
+        widget = gtk_drawing_area_new();
+        g_signal_connect(widget, "draw", G_CALLBACK(ModelessHandlers::onDraw), &d);
+        name = "Class figure";
+    } else {
+        widget = gtk_label_new_with_mnemonic(mnemonicLabel(control.text).c_str());
+        gtk_label_set_xalign(GTK_LABEL(widget), 0.0f);
+        name = withoutMnemonic(control.text);
+    }
+    if (!GTK_IS_SCROLLED_WINDOW(widget))
+        g_signal_connect(widget, "focus-in-event", G_CALLBACK(ModelessHandlers::onFocusIn), &d);
+    if (!name.empty()) atk_object_set_name(gtk_widget_get_accessible(widget), name.c_str());
+    return widget;
+}
+
+}  // namespace
+
+void GtkDesktop::showModeless(const DialogFacts& facts) {
+    DialogWindow& dialog = dialogs_[facts.dialog];
+    dialog.hwnd = facts.dialog;
+    dialog.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWindow* window = GTK_WINDOW(dialog.window);
+    gtk_window_set_title(window, facts.shownCaption.c_str());
+    gtk_window_set_resizable(window, FALSE);
+    if (GtkWindow* parent = parentOf(facts.owner)) gtk_window_set_transient_for(window, parent);
+    GtkWidget* fixed = gtk_fixed_new();
+    gtk_widget_set_size_request(fixed, facts.pixels.right - facts.pixels.left, facts.pixels.bottom - facts.pixels.top);
+    std::string label;  // the text before a field names it, as a screen reader on Windows reads it
+    GtkWidget* lastLabel = nullptr;
+    for (const ControlFacts& c : facts.controls) {
+        GtkWidget* widget = modelessControlWidget(c, dialog, label);
+        gtk_widget_set_size_request(widget, c.pixels.right - c.pixels.left, c.pixels.bottom - c.pixels.top);
+        gtk_fixed_put(GTK_FIXED(fixed), widget, c.pixels.left, c.pixels.top);
+        dialog.controls[c.hwnd] = widget;
+        dialog.handles[widget] = c.hwnd;
+        if (GTK_IS_SCROLLED_WINDOW(widget)) dialog.handles[gtk_bin_get_child(GTK_BIN(widget))] = c.hwnd;
+        if (GTK_IS_LABEL(widget)) {
+            label = withoutMnemonic(c.control->text);
+            lastLabel = widget;
+        } else if (lastLabel != nullptr) {
+            GtkWidget* target = GTK_IS_SCROLLED_WINDOW(widget) ? gtk_bin_get_child(GTK_BIN(widget)) : widget;
+            gtk_label_set_mnemonic_widget(GTK_LABEL(lastLabel), target);
+            lastLabel = nullptr;
+        }
+    }
+    gtk_container_add(GTK_CONTAINER(dialog.window), fixed);
+    if (TopWindow* owner = find(facts.owner); owner && gtk_widget_get_window(owner->page)) {
+        int x = 0, y = 0;
+        gdk_window_get_origin(gtk_widget_get_window(owner->page), &x, &y);
+        gtk_window_move(window, x + facts.pixels.left, y + facts.pixels.top);
+    }
+    g_signal_connect(dialog.window, "delete-event", G_CALLBACK(ModelessHandlers::onDelete), &dialog);
+    g_signal_connect(dialog.window, "key-press-event", G_CALLBACK(ModelessHandlers::onKeyPress), &dialog);
+    if (facts.layout->style & WS_VISIBLE) gtk_widget_show_all(dialog.window);
+}
+
 void GtkDesktop::dialogShown(const DialogFacts& facts) {
+    if (facts.modeless) {
+        showModeless(facts);
+        return;
+    }
     DialogWindow& dialog = dialogs_[facts.dialog];
     dialog.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     GtkWindow* window = GTK_WINDOW(dialog.window);
@@ -619,6 +806,78 @@ FileChoice GtkDesktop::runOpenDialog(const OpenDialogFacts& request) {
     }
     gtk_widget_destroy(chooser);
     return choice;
+}
+
+FileChoice GtkDesktop::runSaveDialog(const OpenDialogFacts& request) {
+    GtkWidget* chooser = gtk_file_chooser_dialog_new(request.title.empty() ? "Save" : request.title.c_str(),
+                                                     parentOf(request.owner), GTK_FILE_CHOOSER_ACTION_SAVE,
+                                                     "_Cancel", GTK_RESPONSE_CANCEL, "_Save", GTK_RESPONSE_ACCEPT,
+                                                     nullptr);
+    gtk_window_set_modal(GTK_WINDOW(chooser), TRUE);
+    gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(chooser),
+                                                   (request.flags & OFN_OVERWRITEPROMPT) != 0);
+    for (const OpenDialogFacts::Filter& f : request.filters) {
+        GtkFileFilter* filter = gtk_file_filter_new();
+        gtk_file_filter_set_name(filter, f.description.c_str());
+        gchar** patterns = g_strsplit(f.pattern.c_str(), ";", -1);
+        for (gchar** p = patterns; *p; ++p) gtk_file_filter_add_pattern(filter, *p);
+        g_strfreev(patterns);
+        gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), filter);
+    }
+    if (!request.initialFolder.empty())
+        gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), request.initialFolder.c_str());
+    gint response = GTK_RESPONSE_NONE;
+    connectAnswer(chooser, &response);
+    gtk_widget_show_all(chooser);
+    waitModally([&] { return response != GTK_RESPONSE_NONE; });
+    FileChoice choice;
+    if (response == GTK_RESPONSE_ACCEPT) {
+        if (gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser))) {
+            choice.paths.emplace_back(name);
+            g_free(name);
+        }
+        choice.chosen = !choice.paths.empty();
+    }
+    gtk_widget_destroy(chooser);
+    return choice;
+}
+
+// ---- modeless dialogs: each control a widget, the person's actions handed to common
+
+GtkDesktop::DialogWindow* GtkDesktop::dialogOfControl(HWND control) {
+    auto it = dialogs_.find(GetParent(control));
+    return it == dialogs_.end() ? nullptr : &it->second;
+}
+
+void GtkDesktop::controlTextSet(HWND control, std::string_view shownText) {
+    DialogWindow* dialog = dialogOfControl(control);
+    if (dialog == nullptr) return;
+    auto it = dialog->controls.find(control);
+    if (it == dialog->controls.end()) return;
+    std::string text(shownText);
+    dialog->settingText = true;
+    if (GTK_IS_ENTRY(it->second)) {
+        gtk_entry_set_text(GTK_ENTRY(it->second), text.c_str());
+    } else if (GTK_IS_SCROLLED_WINDOW(it->second)) {
+        // A multi-line field's lines end in "\r\n"; GTK shows "\n".
+        std::string lines;
+        for (char c : text)
+            if (c != '\r') lines.push_back(c);
+        GtkWidget* view = gtk_bin_get_child(GTK_BIN(it->second));
+        gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(view)), lines.c_str(), -1);
+    } else if (GTK_IS_LABEL(it->second)) {
+        gtk_label_set_text(GTK_LABEL(it->second), text.c_str());
+    }
+    dialog->settingText = false;
+}
+
+void GtkDesktop::focusSet(HWND control) {
+    DialogWindow* dialog = dialogOfControl(control);
+    if (dialog == nullptr) return;
+    auto it = dialog->controls.find(control);
+    if (it == dialog->controls.end()) return;
+    GtkWidget* widget = GTK_IS_SCROLLED_WINDOW(it->second) ? gtk_bin_get_child(GTK_BIN(it->second)) : it->second;
+    if (!gtk_widget_has_focus(widget)) gtk_widget_grab_focus(widget);
 }
 
 bool GtkDesktop::clipboardTextSet(std::string_view text) {

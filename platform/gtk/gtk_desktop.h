@@ -39,6 +39,9 @@ public:
     ModalReply awaitDialogAnswer(HWND dialog) override;
     void dialogEnded(HWND dialog, INT_PTR result) override;
     FileChoice runOpenDialog(const OpenDialogFacts& request) override;
+    FileChoice runSaveDialog(const OpenDialogFacts& request) override;
+    void controlTextSet(HWND control, std::string_view shownText) override;
+    void focusSet(HWND control) override;
     bool clipboardTextSet(std::string_view text) override;
     void beep(UINT type) override;
 
@@ -63,12 +66,19 @@ public:
     struct DialogWindow {
         GtkWidget* window = nullptr;
         std::optional<ModalAnswer> answer;
+        // A modeless dialog's controls, each a widget of its own.
+        HWND hwnd = nullptr;
+        std::map<HWND, GtkWidget*> controls;
+        std::map<GtkWidget*, HWND> handles;
+        bool settingText = false;  // the program sets a text: the widget's change is not the person's
     };
 
 private:
     TopWindow* find(HWND window);
     GtkWindow* parentOf(HWND owner);
     void publishLines(TopWindow& top);
+    void showModeless(const DialogFacts& facts);
+    DialogWindow* dialogOfControl(HWND control);
 
     std::map<HWND, TopWindow> windows_;
     std::map<HWND, DialogWindow> dialogs_;

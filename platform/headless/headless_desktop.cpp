@@ -269,6 +269,24 @@ void HeadlessDesktop::performAt(const Line& line, bool echo, bool meanwhile) {
         if (k == std::size(OUTSIDE_CALL_NAMES))
             throw ScriptError("fail takes GlobalAlloc, GlobalLock, OpenClipboard, SetClipboardData or GetOpenFileNameA");
         failNextCall(static_cast<OutsideCall>(k));
+    } else if (verb == "field") {
+        std::size_t blank = rest.find(' ');
+        std::string text = blank == std::string::npos ? std::string() : trim(rest.substr(blank + 1));
+        if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
+        input("field", editControl(dialogControl(rest.substr(0, blank)), text));
+    } else if (verb == "click") {
+        input("click", clickControl(dialogControl(rest)));
+    } else if (verb == "key") {
+        static const std::map<std::string, std::pair<UINT, bool>> KEYS = {
+            {"tab", {VK_TAB, false}}, {"shift-tab", {VK_TAB, true}}, {"enter", {VK_RETURN, false}},
+            {"esc", {VK_ESCAPE, false}}};
+        auto key = KEYS.find(rest);
+        if (key == KEYS.end()) throw ScriptError("key takes tab, shift-tab, enter or esc");
+        HWND dialog = newestModelessDialog();
+        HWND target = dialog != nullptr && focusedControl(dialog) != nullptr ? focusedControl(dialog)
+                      : dialog != nullptr                                   ? dialog
+                                                                            : mainWindow();
+        input("key", pressKey(target, key->second.first, KeyModifiers{key->second.second, false, false}));
     } else if (verb == "meanwhile") {
         static const std::set<std::string> inputs = {"menu",    "alt",    "size",  "minimize",
                                                      "restore", "expose", "close"};
@@ -378,6 +396,15 @@ void HeadlessDesktop::windowShown(HWND window, int showCommand) {
 
 void HeadlessDesktop::windowDestroyed(HWND window) { write("window " + windowName(window) + " destroyed"); }
 
+// The control of the newest modeless dialog with the given number.
+HWND HeadlessDesktop::dialogControl(const std::string& idText) {
+    HWND dialog = newestModelessDialog();
+    if (dialog == nullptr) throw ScriptError("no modeless dialog is open");
+    HWND control = GetDlgItem(dialog, parseSize(idText));
+    if (control == nullptr) throw ScriptError("the dialog has no control " + idText);
+    return control;
+}
+
 // Every window uses the one fixed-pitch font.
 TEXTMETRICA HeadlessDesktop::textMetrics(HWND) {
     return fontTextMetrics(cell_.height - cell_.height / 5, cell_.height / 5, cell_.width, true);
@@ -390,6 +417,25 @@ void HeadlessDesktop::paintBegun(HWND window, const RECT& area, bool erased) {
 
 void HeadlessDesktop::textDrawn(HWND, int x, int y, std::string_view text) {
     write("  " + std::to_string(x) + " " + std::to_string(y) + " " + inQuotes(text));
+}
+
+// A picture is recorded by its place, its size and a checksum of its pixels (FNV-1a).
+void HeadlessDesktop::imageDrawn(HWND, const DrawnImage& image) {
+    uint32_t sum = 2166136261u;
+    for (uint32_t pixel : image.pixels)
+        for (int b = 0; b < 4; ++b) sum = (sum ^ ((pixel >> (8 * b)) & 0xFFu)) * 16777619u;
+    write("  image " + rectText(image.destination) + " from " + std::to_string(image.width) + " x " +
+          std::to_string(image.height) + " checksum " + hex32(sum));
+}
+
+void HeadlessDesktop::controlTextSet(HWND control, std::string_view shownText) {
+    const rc::DialogControl* c = controlLayout(control);
+    write("text " + windowName(GetParent(control)) + " id " + std::to_string(c ? c->id : 0) + " " + inQuotes(shownText));
+}
+
+void HeadlessDesktop::focusSet(HWND control) {
+    const rc::DialogControl* c = controlLayout(control);
+    write("focus " + windowName(GetParent(control)) + " id " + std::to_string(c ? c->id : 0));
 }
 
 // Nothing to show: the transcript has the paint as the program did it.
@@ -416,6 +462,7 @@ void HeadlessDesktop::dialogShown(const DialogFacts& d) {
                        std::to_string(t.y) + " size " + std::to_string(t.cx) + " " + std::to_string(t.cy) +
                        " style " + hex32(t.style);
     if (t.fontSize > 0) line += " font " + std::to_string(t.fontSize) + " " + inQuotes(t.fontName);
+    if (d.modeless) line += " modeless";
     write(line);
     for (int i = 0; i < t.controlCount; ++i) {
         const rc::DialogControl& c = t.controls[i];
@@ -467,11 +514,29 @@ std::vector<std::string> listedFiles(const std::string& folder, const std::vecto
 }  // namespace
 
 FileChoice HeadlessDesktop::runOpenDialog(const OpenDialogFacts& r) {
-    write("opendialog owner " + windowName(r.owner) + " title " +
-          (r.title.empty() ? std::string("(default)") : inQuotes(r.title)) + " filter " +
-          openDialogFilter(r.filters) + " initial " +
-          (r.initialFolder.empty() ? std::string("(none)") : inQuotes(r.initialFolder)) + " flags " +
-          hex32(r.flags) + " nMaxFile " + std::to_string(r.capacity));
+    write("opendialog " + fileDialogText(r));
+    return takeFileChoice(r);
+}
+
+FileChoice HeadlessDesktop::runSaveDialog(const OpenDialogFacts& r) {
+    write("savedialog " + fileDialogText(r));
+    return takeFileChoice(r);
+}
+
+void HeadlessDesktop::saveDialogAnswered(const FileChoice& choice, const FileDialogOutcome& outcome) {
+    write("savedialog answer " + lastOpenAnswer_ + (choice.byDefault ? " (default)" : " (queued)"));
+    if (outcome.result) write("savedialog returned 1 " + inQuotes(outcome.buffer.substr(0, outcome.buffer.size() - 1)));
+    else write("savedialog returned 0" + (outcome.failure.empty() ? std::string() : ": " + outcome.failure));
+}
+
+std::string HeadlessDesktop::fileDialogText(const OpenDialogFacts& r) {
+    return "owner " + windowName(r.owner) + " title " + (r.title.empty() ? std::string("(default)") : inQuotes(r.title)) +
+           " filter " + openDialogFilter(r.filters) + " initial " +
+           (r.initialFolder.empty() ? std::string("(none)") : inQuotes(r.initialFolder)) + " flags " + hex32(r.flags) +
+           " nMaxFile " + std::to_string(r.capacity);
+}
+
+FileChoice HeadlessDesktop::takeFileChoice(const OpenDialogFacts& r) {
     settle();
     bool byDefault = fileChoices_.empty();
     ScriptedChoice scripted;

@@ -15,7 +15,7 @@
 //                    folder (names with spaces in double quotes; a relative DIR is taken
 //                    from the folder the dialog starts in); "pick DIR *" chooses every
 //                    file the dialog lists there under its first filter, by name (Ctrl+A)
-//   type PATH        answer for the next Open dialog: a name typed into it
+//   type PATH        answer for the next Open or Save dialog: a name typed into it
 //   cancel           answer for the next Open dialog: Cancel (also what an Open dialog
 //                    gets when no answer is queued)
 //   ok | enter | esc answer for the next message box or dialog: its OK button, Enter, Esc
@@ -35,6 +35,11 @@
 //   fail NAME        the next call of GlobalAlloc, GlobalLock, OpenClipboard,
 //                    SetClipboardData or GetOpenFileNameA fails (the Open dialog cannot be
 //                    created: CommDlgExtendedError gives CDERR_DIALOGFAILURE)
+//   field ID TEXT    a person replaces the text of edit field ID of the newest modeless
+//                    dialog (the dialog hears EN_CHANGE); TEXT may be in double quotes
+//   click ID         a person clicks push button ID of the newest modeless dialog
+//   key tab|shift-tab|enter|esc   a key pressed in the newest modeless dialog's focused
+//                    control (WM_KEYDOWN; the program's IsDialogMessageA handles it)
 //   meanwhile ACTION performed while the next modal box, dialog or Open dialog is up, before
 //                    it is answered (the owner is disabled then: menus and keys are ignored,
 //                    but it still repaints)
@@ -55,6 +60,9 @@
 //   dialog w2 answer esc (queued)  /  dialog w2 ended with 2
 //   opendialog owner w1 title "T" filter "Data Files" "*.dat" initial "DIR" flags 0x... nMaxFile N
 //   opendialog answer pick "DIR" "a.dat" ... | pick "DIR" * (N files) | type "PATH" | cancel (queued|default)
+//   savedialog ... / savedialog answer ... / savedialog returned 1 "PATH"   as the Open dialog
+//   text w2 id N "..."   the program set a dialog control's text;  focus w2 id N
+//     image L T R B from W x H checksum 0x...   a StretchDIBits picture in a paint
 //   opendialog returned 1 buffer "dir\0a.dat\0b.dat\0\0" nFileOffset N   (or returned 0[: why])
 //   drop on w1 "PATH" ...                        the full paths of a drop, before it is posted
 //   directory changed to "DIR"                     the Open dialog moved the current folder
@@ -132,6 +140,9 @@ public:
     ModalReply awaitDialogAnswer(HWND dialog) override;
     void dialogEnded(HWND dialog, INT_PTR result) override;
     FileChoice runOpenDialog(const OpenDialogFacts& request) override;
+    FileChoice runSaveDialog(const OpenDialogFacts& request) override;
+    void controlTextSet(HWND control, std::string_view shownText) override;
+    void focusSet(HWND control) override;
     bool clipboardTextSet(std::string_view text) override;
     void beep(UINT type) override;
 
@@ -140,6 +151,8 @@ public:
     void textDrawn(HWND window, int x, int y, std::string_view bytes) override;
     void messageBoxAnswered(const ModalReply& reply, int result) override;
     void openDialogAnswered(const FileChoice& choice, const FileDialogOutcome& outcome) override;
+    void saveDialogAnswered(const FileChoice& choice, const FileDialogOutcome& outcome) override;
+    void imageDrawn(HWND window, const DrawnImage& image) override;
     void clipboardOpened(HWND owner) override;
     void clipboardEmptied() override;
     void clipboardClosed() override;
@@ -162,6 +175,9 @@ private:
         bool everyFile = false;          // Pick: every file the dialog lists ("*")
     };
     bool readLine(Line& line);
+    std::string fileDialogText(const OpenDialogFacts& request);
+    FileChoice takeFileChoice(const OpenDialogFacts& request);
+    HWND dialogControl(const std::string& idText);
     bool peekLine(std::size_t ahead, Line& line);
     bool closeAnswersABox();
     void performAt(const Line& line, bool echo, bool meanwhile);

@@ -14,7 +14,7 @@ guessing:
   id MENU  BEGIN POPUP / MENUITEM "text", id / MENUITEM SEPARATOR ... END
   id ACCELERATORS BEGIN "c", id [, ASCII | VIRTKEY] [, ALT] [, SHIFT] [, CONTROL] [, NOINVERT] ... END
   id DIALOG x, y, cx, cy  STYLE / EXSTYLE / CAPTION / FONT  BEGIN controls END
-     controls: LTEXT CTEXT RTEXT PUSHBUTTON DEFPUSHBUTTON ICON
+     controls: LTEXT CTEXT RTEXT PUSHBUTTON DEFPUSHBUTTON ICON EDITTEXT (no text)
   STRINGTABLE BEGIN id "text" ... END
 
 Style names (WS_*, DS_*, SS_*, BS_*) are taken from platform/win32.h, our own header, so the
@@ -191,7 +191,10 @@ CONTROL_KINDS = {
     'PUSHBUTTON': ('Button', ('BS_PUSHBUTTON', 'WS_TABSTOP')),
     'DEFPUSHBUTTON': ('Button', ('BS_DEFPUSHBUTTON', 'WS_TABSTOP')),
     'ICON': ('Static', ('SS_ICON',)),
+    'EDITTEXT': ('Edit', ('ES_LEFT', 'WS_BORDER', 'WS_TABSTOP')),
 }
+# Controls written without a text: EDITTEXT id, x, y, cx, cy [, style [, exstyle]].
+TEXTLESS_CONTROLS = ('EDITTEXT',)
 ACCEL_FLAGS = {'VIRTKEY': 'FVIRTKEY', 'NOINVERT': 'FNOINVERT', 'SHIFT': 'FSHIFT',
                'CONTROL': 'FCONTROL', 'ALT': 'FALT'}
 LANGUAGES = {('LANG_ENGLISH', 'SUBLANG_ENGLISH_US'): 0x0409, ('LANG_NEUTRAL', 'SUBLANG_NEUTRAL'): 0}
@@ -459,9 +462,12 @@ class Parser:
             icon = self.string() if icon_tok.kind == 'string' else self.expression()
             if isinstance(icon, str):
                 raise self.error(icon_tok, 'an ICON control must name its icon by number')
+        elif tok.text in TEXTLESS_CONTROLS:
+            text = ''
         else:
             text = self.string()
-        self.expect(',')
+        if tok.text not in TEXTLESS_CONTROLS:
+            self.expect(',')
         ctl_id = self.expression()
         self.expect(',')
         x, y = self.number_list(2)

@@ -114,6 +114,13 @@ class ProgramCase(unittest.TestCase):
         return self.rig.screenshot(session.window.wid, f"{type(self).__name__}-{name}")
 
 
+def wait_text(rig, accessible, what, predicate=bool):
+    """Waits until an accessible's text satisfies `predicate` and returns it."""
+    seen = []
+    wait_until(lambda: predicate(seen.append(accessible.queryText().getText(0, -1)) or seen[-1]), what)
+    return seen[-1]
+
+
 def heading_metrics(session):
     """(cw, L) of a page that shows the heading alone: y = 2·L and x = (W − 17·cw) / 2."""
     (x, y, text), = session.page_lines()
@@ -154,8 +161,9 @@ class StartTest(ProgramCase):
         def entries(node):
             return [(child.name, child.getRoleName()) for child in self.rig.find_all(node, depth=1)]
         self.assertEqual(entries(bar), [("File", "menu"), ("SaveClip", "menu item"),
-                                        ("Help", "menu")])
-        file_menu, saveclip, help_menu = self.rig.find_all(bar, depth=1)
+                                        ("View", "menu"), ("Help", "menu")])
+        file_menu, saveclip, view_menu, help_menu = self.rig.find_all(bar, depth=1)
+        self.assertEqual(entries(view_menu), [("Hydraulics and classes...", "menu item")])
         self.assertEqual(entries(file_menu), [
             ("Open...", "menu item"), ("Clear", "menu item"), ("", "separator"),
             ("Save settings", "menu item"), ("", "separator"), ("Exit", "menu item")])
@@ -629,6 +637,55 @@ class SettingsTest(ProgramCase):
                    True, "the window minimised")
         session.menu("File", "Save settings")
         self.wait_settings(frame)
+        self.finish(session)
+
+
+class HydraulicsWindowTest(ProgramCase):
+    """The hydraulics and classes window, used by keyboard and read through accessibility,
+    against quorvalen-report on the same files."""
+
+    AREA = "Image area (value and unit, e.g. 1.5 mm2):"
+    WIDTH = "Class width (um):"
+
+    def field(self, session, name, role):
+        return self.rig.wait_find(session.app, role, name, what=f"the field {name!r}")
+
+    def test_keyboard_values_and_report(self):
+        files = self.data("circles.dat", "ellipses.dat")
+        session = self.start(*files)
+        session.wait_line_count(LOADED_PAGE_LINES)
+        session.keys("alt+v", "h")
+        window = self.rig.wait_window(session.program.pid, "Hydraulics and classes")
+        atspi = self.rig.atspi
+        summary = self.field(session, "Summary:", atspi.ROLE_TEXT)
+        table = self.field(session, "Class table:", atspi.ROLE_TEXT)
+        area = self.field(session, self.AREA, atspi.ROLE_TEXT)
+        width = self.field(session, self.WIDTH, atspi.ROLE_TEXT)
+        self.field(session, "Save figure...", atspi.ROLE_PUSH_BUTTON)
+        self.field(session, "Save table...", atspi.ROLE_PUSH_BUTTON)
+        page = self.reference.report("--hydraulics", *files).decode()
+        lines = page[page.index("\nHydraulically weighted diameter"):]
+        shown = wait_text(self.rig, summary, "the summary", lambda t: t.startswith("Conduits = "))
+        self.assertEqual(shown[shown.index("\n"):], lines)
+        self.assertEqual(wait_text(self.rig, table, "the class table"),
+                         self.reference.report("--classes", *files).decode())
+        # The focus starts in the area field; Tab moves to the width, whose text GTK
+        # selects, so typing replaces it; Enter applies both.
+        wait_until(lambda: area.getState().contains(atspi.STATE_FOCUSED), "the area field's focus")
+        self.rig.type_text(window.wid, "1.5 mm2")
+        self.rig.keys(window.wid, "Tab")
+        self.rig.type_text(window.wid, "5")
+        self.rig.keys(window.wid, "Return")
+        page = self.reference.report("--hydraulics", "--area=1.5mm2", *files).decode()
+        lines = page[page.index("\nHydraulically weighted diameter"):]
+        shown = wait_text(self.rig, summary, "the summary with the area", lambda t: "Ks =" in t)
+        self.assertEqual(shown[shown.index("\n"):], lines)
+        expected = self.reference.report("--classes=5", *files).decode()
+        self.assertEqual(width.queryText().getText(0, -1), "5")
+        self.assertEqual(wait_text(self.rig, table, "the 5 um classes", lambda t: t == expected), expected)
+        self.rig.screenshot(window.wid, f"{type(self).__name__}-hydraulics")
+        self.rig.keys(window.wid, "Escape")
+        self.rig.wait_window_gone(window.wid)
         self.finish(session)
 
 

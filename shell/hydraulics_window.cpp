@@ -1,0 +1,266 @@
+// The hydraulics and classes window: a modeless dialog beside the main window that shows,
+// for every conduit loaded since the last Clear, what quorvalen-report --hydraulics and
+// --classes print (in the same words and digits), and the class figure it draws.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/analysis_state.h"
+#include "figure/class_figure.h"
+#include "files/safe_write.h"
+#include "hydraulics/area.h"
+#include "hydraulics/hydraulic_sums.h"
+#include "summary/hydraulic_text.h"
+#include "shell/resource.h"
+#include "shell/shell.h"
+
+namespace {
+
+constexpr char DEFAULT_CLASS_WIDTH_TEXT[] = "10";
+constexpr char WINDOW_CAPTION[] = "Hydraulics and classes";
+constexpr int FIELD_CAPACITY = 64;
+constexpr DWORD SAVE_PATH_CAPACITY = 4096;
+
+// The place of the figure in the dialog template, in dialog units (IDC_FIGURE).
+constexpr RECT FIGURE_UNITS{6, 172, 206, 312};
+
+// The sums beside the record, as the report keeps them, and every circularized diameter
+// since the last Clear in load order, so that another class width classes them afresh.
+HydraulicSums sums;
+std::vector<float> diameters;
+std::vector<std::string> loadedSetNames;
+
+// What the person asked for: the class width and the image area, as last applied.
+double classWidth = 10.0;
+HydraulicSettings settings = WATER_AT_20C;
+
+HWND dialog = nullptr;
+FigurePixels picture{0, 0, {}};
+RECT pictureRect{};
+
+std::string setNameOf(const AnalysisState& state) {
+    std::string name(state.setName, strnlen(state.setName, SET_NAME_CAPACITY));
+    while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
+    return name;
+}
+
+// The set name every loaded file shares, else the number of files loaded.
+std::string figureTitleText() {
+    bool oneName = !loadedSetNames.empty() && !loadedSetNames.front().empty();
+    for (const std::string& name : loadedSetNames) oneName = oneName && name == loadedSetNames.front();
+    if (oneName) return loadedSetNames.front();
+    return std::to_string(loadedSetNames.size()) + (loadedSetNames.size() == 1 ? " file" : " files");
+}
+
+void reclassify() {
+    resetDiameterClasses(sums.classes, classWidth);
+    for (float d : diameters) addToDiameterClasses(sums.classes, d);
+}
+
+// A multi-line edit control breaks its lines at "\r\n".
+std::string editLines(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out.push_back('\r');
+        out.push_back(c);
+    }
+    return out;
+}
+
+bool hasResults() { return analysisState.dataValid == 1 && !loadedSetNames.empty(); }
+
+std::string summaryText() {
+    if (!hasResults()) return "No results: open data files.";
+    const HydraulicSummary summary = summarizeHydraulics(analysisState, sums, settings);
+    std::string lines = hydraulicLinesText(summary, settings);
+    return "Conduits = " + std::to_string(analysisState.totalElements) + lines;
+}
+
+ClassFigure currentFigure() {
+    const HydraulicSummary summary = summarizeHydraulics(analysisState, sums, settings);
+    return classFigure(sums.classes, figureTitleText(), summary.hydraulicDiameter);
+}
+
+void renderPicture() {
+    pictureRect = FIGURE_UNITS;
+    MapDialogRect(dialog, &pictureRect);
+    picture = FigurePixels{0, 0, {}};
+    if (!hasResults()) return;
+    const ClassFigure figure = currentFigure();
+    if (figure.classes.empty()) return;
+    // The figure keeps its proportions: the area's width decides its height.
+    picture = drawClassFigurePixels(figure, pictureRect.right - pictureRect.left);
+}
+
+void showValues() {
+    if (dialog == nullptr) return;
+    SetDlgItemTextA(dialog, IDC_SUMMARY, editLines(summaryText()).c_str());
+    SetDlgItemTextA(dialog, IDC_CLASS_TABLE, hasResults() ? editLines(classTableText(sums.classes)).c_str() : "");
+    renderPicture();
+    InvalidateRect(dialog, &pictureRect, TRUE);
+}
+
+void warn(const char* text) { MessageBoxA(dialog, text, WINDOW_CAPTION, MB_OK | MB_ICONWARNING); }
+
+// Enter or Apply: the class width (micrometres, above 0) and the image area (empty for
+// none) are read; a value that cannot be used is said and the old one kept.
+void applyFields() {
+    char text[FIELD_CAPACITY];
+    GetDlgItemTextA(dialog, IDC_CLASS_WIDTH, text, sizeof text);
+    char* end = nullptr;
+    const double width = std::strtod(text, &end);
+    if (end == text || *end != '\0' || !std::isfinite(width) || width <= 0.0) {
+        warn("The class width must be a number of micrometres above 0.");
+        return;
+    }
+    GetDlgItemTextA(dialog, IDC_AREA, text, sizeof text);
+    HydraulicSettings wanted = WATER_AT_20C;
+    if (text[0] != '\0') {
+        Area area{};
+        if (parseArea(text, area) != AreaProblem::none) {
+            const std::string message = std::string("The image area needs a number above 0 and a unit: ") +
+                                        AREA_UNITS_TEXT + ", e.g. 1.5 mm2.";
+            warn(message.c_str());
+            return;
+        }
+        wanted.areaSquareMetres = area.squareMetres;
+        wanted.areaSquareMillimetres = area.squareMillimetres;
+    }
+    settings = wanted;
+    if (width != classWidth) {
+        classWidth = width;
+        reclassify();
+    }
+    showValues();
+}
+
+// The Save dialog for one kind of file; false when cancelled.
+bool chooseSavePath(const char* filter, const char* extension, const char* title, char* path) {
+    path[0] = '\0';
+    OPENFILENAMEA save{};
+    save.lStructSize = OPENFILENAME_SIZE_VERSION_400A;
+    save.hwndOwner = dialog;
+    save.lpstrFilter = filter;
+    save.lpstrFile = path;
+    save.nMaxFile = SAVE_PATH_CAPACITY;
+    save.lpstrTitle = title;
+    save.Flags = OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
+    save.lpstrDefExt = extension;
+    return GetSaveFileNameA(&save) != FALSE;
+}
+
+void saveFigure() {
+    static char path[SAVE_PATH_CAPACITY];
+    const ClassFigure figure = currentFigure();
+    if (!hasResults() || figure.classes.empty()) {
+        warn("There is no figure to save: no conduit with a finite, positive diameter is loaded.");
+        return;
+    }
+    if (!chooseSavePath("PNG image\0*.png\0SVG drawing\0*.svg\0PDF document\0*.pdf\0", "png", "Save figure", path))
+        return;
+    FigureFormat format{};
+    if (!figureFormatOf(path, format)) {
+        warn("A figure is saved as .png, .svg or .pdf.");
+        return;
+    }
+    const std::string problem = writeClassFigure(path, format, figure);
+    if (!problem.empty()) warn(("The figure could not be written: " + problem).c_str());
+}
+
+void saveTable() {
+    static char path[SAVE_PATH_CAPACITY];
+    if (!hasResults()) {
+        warn("There is no class table to save: no file is loaded.");
+        return;
+    }
+    if (!chooseSavePath("Class table (CSV)\0*.csv\0", "csv", "Save table", path)) return;
+    const WriteOutcome outcome = writeFileWhole(path, classTableText(sums.classes));
+    if (!outcome) warn(("The class table could not be written: " + writeFailureText(outcome)).c_str());
+}
+
+void paintPicture() {
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(dialog, &paint);
+    if (!picture.pixels.empty() && picture.height <= pictureRect.bottom - pictureRect.top) {
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = picture.width;
+        info.bmiHeader.biHeight = -picture.height;  // rows from the top
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        StretchDIBits(dc, pictureRect.left, pictureRect.top, picture.width, picture.height, 0, 0, picture.width,
+                      picture.height, picture.pixels.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+    }
+    EndPaint(dialog, &paint);
+}
+
+void closeWindow() {
+    DestroyWindow(dialog);
+    dialog = nullptr;
+}
+
+struct ButtonHandler {
+    WORD id;
+    void (*handle)();
+};
+
+constexpr ButtonHandler BUTTON_HANDLERS[] = {
+    {IDOK, applyFields},
+    {IDCANCEL, closeWindow},
+    {IDC_SAVE_FIGURE, saveFigure},
+    {IDC_SAVE_TABLE, saveTable},
+};
+
+INT_PTR onCommand(WPARAM wParam) {
+    if (HIWORD(wParam) != BN_CLICKED) return FALSE;
+    for (const ButtonHandler& handler : BUTTON_HANDLERS) {
+        if (handler.id == LOWORD(wParam)) {
+            handler.handle();
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+INT_PTR CALLBACK hydraulicsDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM) {
+    switch (message) {
+    case WM_INITDIALOG:
+        dialog = window;
+        SetDlgItemTextA(window, IDC_CLASS_WIDTH, DEFAULT_CLASS_WIDTH_TEXT);
+        showValues();
+        return TRUE;
+    case WM_COMMAND: return onCommand(wParam);
+    case WM_PAINT: paintPicture(); return TRUE;
+    default: return FALSE;
+    }
+}
+
+}  // namespace
+
+void openHydraulicsWindow(HWND owner) {
+    if (dialog != nullptr) {
+        SetForegroundWindow(dialog);
+        return;
+    }
+    CreateDialogParamA(appInstance, MAKEINTRESOURCEA(IDD_HYDRAULICS), owner, hydraulicsDialogProc, 0);
+}
+
+bool isHydraulicsDialogMessage(MSG* message) { return dialog != nullptr && IsDialogMessageA(dialog, message) != FALSE; }
+
+void hydraulicsFileLoaded(const AnalysisState& state) {
+    addFileToHydraulicSums(sums, state);
+    diameters.insert(diameters.end(), state.fileCircularized, state.fileCircularized + state.fileElements);
+    loadedSetNames.push_back(setNameOf(state));
+}
+
+void clearHydraulics() {
+    resetHydraulicSums(sums, classWidth);
+    diameters.clear();
+    loadedSetNames.clear();
+}
+
+void refreshHydraulicsWindow() { showValues(); }
