@@ -42,7 +42,7 @@ std::string setNameOf(std::string_view path) {
 }
 
 // A data file of ellipses only: name, scale factor, no circles, the ellipses, no rectangles.
-std::string ellipseFileText(std::string_view setName, const char* scaleFactor, const std::vector<AxisPair>& axes,
+std::string ellipseFileText(std::string_view setName, const std::string& scaleFactor, const std::vector<AxisPair>& axes,
                             std::size_t from, std::size_t count) {
     std::string text = std::string(setName) + "\n" + scaleFactor + "\n0\n" + std::to_string(count) + "\n";
     for (std::size_t i = from; i < from + count; ++i) text.append(axes[i].major).append(" ").append(axes[i].minor).append("\n");
@@ -124,7 +124,7 @@ FileRefusal tableRefusal(const ResultsTable& read) {
 ConvertedFile convertResultsTable(std::string_view table, std::string_view setName, const ConversionFacts& facts) {
     // The scale factor as the data file reader keeps it, so that an axis that would scale
     // to 0 or infinity is refused at its row.
-    const ResultsTable read = readResultsTable(table, {false, std::strtof(facts.scaleFactor, nullptr)});
+    const ResultsTable read = readResultsTable(table, {false, std::strtof(facts.scaleFactor.c_str(), nullptr)});
     ConvertedFile converted;
     converted.refusal = tableRefusal(read);
     if (converted.refusal.kind != FileErrorKind::none) return converted;
@@ -159,7 +159,7 @@ std::string circleFileText(std::string_view setName, const std::vector<float>& d
 
 }  // namespace
 
-ConvertedFile convertSegmentedImage(std::string_view image, std::string_view setName, const ConversionFacts&) {
+ConvertedFile convertSegmentedImage(std::string_view image, std::string_view setName, const ConversionFacts& facts) {
     ConvertedFile converted;
     LuminaCollector collector(PixelReading::mask, false);
     const auto* bytes = reinterpret_cast<const uint8_t*>(image.data());
@@ -168,16 +168,17 @@ ConvertedFile convertSegmentedImage(std::string_view image, std::string_view set
         converted.problem = "cannot read it as a segmented image: " + reading.problem;
         return converted;
     }
-    if (!reading.pixelSize.known()) {
-        converted.problem = "it does not say the size of its pixels. Measure it with quorvalen-measure --pixel-size, "
-                            "then open the data file it writes.";
+    PixelSize pixelSize = reading.pixelSize;
+    if (!pixelSize.known()) pixelSize = PixelSize{facts.pixelMicrometres, facts.pixelMicrometres};
+    if (!pixelSize.known()) {
+        converted.pixelSizeUnknown = true;
         return converted;
     }
     const LuminaImage lumina = collector.finish();
     // Lumina cut by the border are not whole conduits: they are left out, as the tool does.
     std::vector<bool> solve(lumina.lumina.size());
     for (std::size_t l = 0; l < solve.size(); ++l) solve[l] = !lumina.lumina[l].touchesEdge;
-    const std::vector<LumenMeasure> measures = measureLumina(lumina, reading.pixelSize, solve, 1);
+    const std::vector<LumenMeasure> measures = measureLumina(lumina, pixelSize, solve, 1);
     std::vector<float> diameters;
     for (std::size_t l = 0; l < measures.size(); ++l)
         if (solve[l] && std::isfinite(measures[l].circularizedMicrometres))
@@ -202,9 +203,13 @@ void loadConvertedFile(AnalysisState& state, MessageOwner owner, const char* pat
         reportFileRefusal(state, cannotOpenRefusal(reason), owner);
         return;
     }
-    ConversionFacts facts{"0.000001"};
-    if (kind.asksUnit && !ask(owner, path, facts)) return;
+    ConversionFacts facts;
+    if (kind.asksUnit && !ask(owner, path, UnknownFact::tableUnit, facts)) return;
     ConvertedFile converted = kind.convert(content, setNameOf(path), facts);
+    if (converted.pixelSizeUnknown) {
+        if (!ask(owner, path, UnknownFact::pixelSize, facts)) return;
+        converted = kind.convert(content, setNameOf(path), facts);
+    }
     if (!converted.problem.empty()) {
         const std::string text = std::string(path) + " cannot be loaded: " + converted.problem;
         showMessage(owner, text.c_str(), nullptr, MessageIcon::error);

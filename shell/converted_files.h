@@ -12,10 +12,14 @@
 #include "core/file_refusal.h"
 #include "core/message.h"
 
-// What the file itself does not say, asked of the person before converting.
+// What the file itself does not say, asked of the person.
 struct ConversionFacts {
-    const char* scaleFactor;  // metres per unit of the file's lengths, as a data file writes it
+    std::string scaleFactor = "0.000001";  // metres per unit of a table's lengths, as a data file writes it
+    double pixelMicrometres = 0.0;         // an image's pixel size when the image does not state it; 0: not known
 };
+
+// The two things a file can leave unsaid.
+enum class UnknownFact { tableUnit, pixelSize };
 
 // A converted file: the text of one data file for every MAX_SHAPES_PER_KIND shapes, or why
 // and at which line of the source it was refused (kind none when converted), in the words
@@ -24,6 +28,7 @@ struct ConvertedFile {
     std::vector<std::string> dataTexts;
     FileRefusal refusal{};
     std::string problem;  // a file that is no data to refuse by line: why it cannot be loaded
+    bool pixelSizeUnknown = false;  // an image that does not state its pixel size, none given in the facts
 };
 
 using Converter = ConvertedFile (*)(std::string_view content, std::string_view setName,
@@ -43,15 +48,16 @@ const ConvertedKind* convertedKindOf(std::string_view path);
 // Minor axis becomes an ellipse, in table order, as quorvalen-import writes them.
 ConvertedFile convertResultsTable(std::string_view table, std::string_view setName, const ConversionFacts& facts);
 
-// A segmented micrograph (PNG or TIFF, lumina bright on dark wall) whose pixel size the
-// file states: each lumen not cut by the border becomes the circle of the same
-// conductance, as quorvalen-measure writes them.
+// A segmented micrograph (PNG or TIFF, lumina bright on dark wall): each lumen not cut by
+// the border becomes the circle of the same conductance, as quorvalen-measure writes them.
+// The pixel size the file states wins; without one, the facts' (else pixelSizeUnknown).
 ConvertedFile convertSegmentedImage(std::string_view image, std::string_view setName, const ConversionFacts& facts);
 
-// Asks the person what the file does not say; false when they decline to load it.
-using AskConversionFacts = bool (*)(MessageOwner owner, const char* path, ConversionFacts& facts);
+// Asks the person what the file does not say, into facts; false when they decline to load it.
+using AskConversionFacts = bool (*)(MessageOwner owner, const char* path, UnknownFact what, ConversionFacts& facts);
 
-// Reads the file at path, asks what it does not say, converts it as its kind says and loads
+// Reads the file at path, asks what it does not say (a table's unit before converting, an
+// image's pixel size when the image turns out not to state it), converts it as its kind says and loads
 // each data file's text in turn into state, as loadDataFile loads a file: a file that
 // cannot be read shows "Cannot find file %s" (before any question), one the converter
 // refuses "Data file %s, line %i", both naming path. The path fits dataFilePath.

@@ -123,18 +123,8 @@ void reportDialogFailure(HWND owner, DWORD error) {
     MessageBoxA(owner, text, OPEN_DIALOG_TITLE, MB_OK | MB_ICONERROR);
 }
 
-// A table does not say the unit of its lengths: the person is asked, with micrometres (the
-// unit of a calibrated micrograph) proposed. Cancel leaves the file unloaded.
-bool askTableUnit(MessageOwner owner, const char* path, ConversionFacts& facts) {
-    static char question[DATA_FILE_PATH_CAPACITY + 160];
-    std::snprintf(question, sizeof question,
-                  "%s does not say the unit of its lengths.\nRead them as micrometres?", path);
-    if (MessageBoxA(static_cast<HWND>(owner), question, "Unit", MB_OKCANCEL | MB_ICONQUESTION) != IDOK) return false;
-    facts.scaleFactor = "0.000001";
-    return true;
-}
-
-// Every file chosen or dropped: a data file as it is, a table converted into data files.
+// Every file chosen, dropped or named: a data file as it is, a table or an image converted
+// into data files.
 // A file that loads is added to the hydraulics window's sums while its values are at hand.
 void loadChosenFile(HWND owner, const char* path) {
     const ConvertedKind* kind = convertedKindOf(path);
@@ -144,7 +134,7 @@ void loadChosenFile(HWND owner, const char* path) {
         return;
     }
     const int32_t filesBefore = analysisState.filesRead;
-    loadConvertedFile(analysisState, owner, path, *kind, askTableUnit);
+    loadConvertedFile(analysisState, owner, path, *kind, askConversionFacts);
     if (analysisState.filesRead > filesBefore && analysisState.dataValid == 1) hydraulicsFileLoaded(analysisState);
 }
 
@@ -159,6 +149,7 @@ void openDataFiles(HWND owner) {
         if (error != 0) reportDialogFailure(owner, error);
         return;
     }
+    beginOpenAnswers();
     SelectionCursor cursor = beginSelection(buffers.fileNames.data(), buffers.fileNames.size(), settings.nFileOffset);
     while (nextSelectedPath(cursor, FOLDER_SEPARATOR, buffers.chosenPath.data(), buffers.chosenPath.size())) {
         loadChosenFile(owner, buffers.chosenPath.data());
@@ -168,6 +159,7 @@ void openDataFiles(HWND owner) {
 // Each path is read whole, whatever its length: one too long for the analysis is then
 // refused with its full name, as a chosen one is.
 void openDroppedFiles(HWND owner, HDROP drop) {
+    beginOpenAnswers();
     UINT count = DragQueryFileA(drop, 0xFFFFFFFFu, nullptr, 0);
     std::string path;
     for (UINT i = 0; i < count; ++i) {
@@ -181,7 +173,12 @@ void openDroppedFiles(HWND owner, HDROP drop) {
     refreshHydraulicsWindow();
 }
 
+// Named on the command line, tables and images are converted as chosen ones are.
 void openNamedFiles(HWND owner, const char* arguments) {
-    loadNamedFiles(analysisState, owner, arguments, hydraulicsFileLoaded);
+    beginOpenAnswers();
+    // As long as any path the kernel accepts, and one more byte to tell a longer one.
+    static char path[DATA_FILE_PATH_CAPACITY + 1];
+    ArgumentCursor cursor{arguments};
+    while (nextArgument(cursor, path, sizeof path)) loadChosenFile(owner, path);
     refreshHydraulicsWindow();
 }

@@ -23,6 +23,13 @@
 #define IDC_SAVE_FIGURE 1006
 #define IDC_SAVE_TABLE 1007
 
+// The questions of a table's unit and an image's pixel size, and their controls.
+#define IDD_TABLE_UNIT 130
+#define IDD_PIXEL_SIZE 131
+#define IDC_QUESTION_FILE 1101
+#define IDC_ANSWER 1102
+#define IDC_ANSWER_PROBLEM 1103
+
 #define CMD_OPEN 32771
 #define CMD_CLEAR 32772
 #define CMD_SAVE_SETTINGS 32773

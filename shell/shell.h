@@ -7,6 +7,7 @@
 #include "core/analysis_state.h"
 #include "core/message.h"
 #include "platform/win32.h"
+#include "shell/converted_files.h"
 #include "shell/settings.h"
 
 // Capacity of the buffers that receive strings 103 and 109.
@@ -51,6 +52,12 @@ void openDroppedFiles(HWND owner, HDROP drop);
 
 // The files named on the command line, loaded in turn with the window as their owner.
 void openNamedFiles(HWND owner, const char* arguments);
+
+// What a table or an image does not say, asked in a small dialog with the last answer of
+// this run proposed. Each Open, drop or start-up list begins anew: within it, the first
+// answer to a question (or its Cancel) serves every later file that asks the same one.
+void beginOpenAnswers();
+bool askConversionFacts(MessageOwner owner, const char* path, UnknownFact what, ConversionFacts& facts);
 
 // The hydraulics and classes window. Opened (or brought to the front) by its menu item;
 // every file loaded since the last Clear is added to its sums as it loads, and it shows

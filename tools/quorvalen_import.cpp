@@ -24,6 +24,7 @@
 #include "core/regular_file.h"
 #include "files/safe_write.h"
 #include "tools/data_file_parts.h"
+#include "tools/length_unit.h"
 #include "tools/results_table.h"
 
 namespace {
@@ -60,21 +61,6 @@ const char USAGE_END[] =
     "Exit status: 0 when the files were written, 1 when the table could not be imported\n"
     "or a file not written, 2 on a usage error.\n";
 
-// The units of length a calibrated ImageJ image is measured in, as ImageJ writes them and
-// as people type them (compared without regard to case), with the power of ten that
-// makes metres of each and the scale factor a data file writes for it.
-struct LengthUnit {
-    std::string_view name;
-    int powerOfTen;
-    const char* scaleFactor;
-};
-
-constexpr LengthUnit LENGTH_UNITS[] = {
-    {"um", -6, "0.000001"},     {"\xC2\xB5m", -6, "0.000001"}, {"\xCE\xBCm", -6, "0.000001"},
-    {"micron", -6, "0.000001"}, {"microns", -6, "0.000001"},   {"nm", -9, "0.000000001"},
-    {"mm", -3, "0.001"},        {"m", 0, "1"},
-};
-
 // An uncalibrated table measures in pixels; --pixel-size says how large one is.
 constexpr std::string_view PIXEL_UNIT = "px";
 
@@ -98,50 +84,23 @@ bool sameIgnoringCase(std::string_view a, std::string_view b) {
     });
 }
 
-const LengthUnit* findUnit(std::string_view name) {
-    for (const LengthUnit& unit : LENGTH_UNITS) {
-        if (sameIgnoringCase(unit.name, name)) return &unit;
-    }
-    return nullptr;
-}
-
 std::string applyUnit(ImportRequest& request, const char* value) {
     request.pixels = sameIgnoringCase(value, PIXEL_UNIT);
     request.scaleFactor.clear();
     if (request.pixels) return {};
-    const LengthUnit* unit = findUnit(value);
-    if (unit == nullptr) return quotedProblem("unknown unit ", value, ": use um, nm, mm, m, or px with --pixel-size");
+    const LengthUnit* unit = findLengthUnit(value);
+    if (unit == nullptr) return unknownUnitProblem(value, ": use um, nm, mm, m, or px with --pixel-size");
     request.scaleFactor = unit->scaleFactor;
     return {};
 }
 
-// The number times 10^power, written exactly: the number's own exponent is moved, so
-// that nothing is rounded before the data file reader rounds the scale factor.
-std::string timesPowerOfTen(std::string_view number, int power) {
-    if (number.starts_with('+')) number.remove_prefix(1);
-    const std::size_t mark = number.find_first_of("eE");
-    long exponent = power;
-    if (mark != std::string_view::npos) exponent += std::strtol(std::string(number.substr(mark + 1)).c_str(), nullptr, 10);
-    const std::string mantissa(number.substr(0, mark));
-    return exponent == 0 ? mantissa : mantissa + "e" + std::to_string(exponent);
-}
-
 // "0.5um": the size of one pixel as a scale factor (metres per pixel), or why it cannot
-// be one. The data file reader takes a scale factor of at most 1.
+// be one.
 std::string pixelScaleFactor(std::string_view size, std::string& scaleFactor) {
-    for (const LengthUnit& unit : LENGTH_UNITS) {
-        if (size.size() <= unit.name.size()) continue;
-        const std::string_view number = size.substr(0, size.size() - unit.name.size());
-        if (!sameIgnoringCase(size.substr(number.size()), unit.name) || !isDataFileNumber(number)) continue;
-        const std::size_t mark = number.find_first_of("eE");
-        const bool hugeExponent = mark != std::string_view::npos && number.size() - mark > 6;
-        scaleFactor = timesPowerOfTen(number, unit.powerOfTen);
-        const float stored = std::strtof(scaleFactor.c_str(), nullptr);  // as the data file reader keeps it
-        if (hugeExponent || !(stored > 0.0f) || stored > 1.0f)
-            return quotedProblem("the pixel size ", size, " must be above 0 and at most 1 m");
-        return {};
-    }
-    return quotedProblem("the pixel size ", size, " is not a size with its unit, such as 0.5um or 250nm");
+    PixelLength length;
+    std::string problem = readPixelLength(size, length);
+    scaleFactor = length.scaleFactor;
+    return problem;
 }
 
 std::string applyPixelSize(ImportRequest& request, const char* value) {

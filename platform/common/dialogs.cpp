@@ -342,6 +342,30 @@ bool belongsTo(HWND hwnd, HWND dialog) {
     return w != nullptr && w->isControl && w->owner == dialog;
 }
 
+// Every dialog's controls are child windows of their own, modal or modeless, so that the
+// dialog procedure reaches them with GetDlgItem, SetDlgItemTextA and GetDlgItemTextA.
+void showWithControls(HWND dialog, qv::DialogFacts facts, bool modeless) {
+    facts.modeless = modeless;
+    for (qv::ControlFacts& c : facts.controls) c.hwnd = createControlWindow(dialog, *c.control, c.pixels);
+    // A modeless dialog is a top-level window that paints; a modal one is the backend's.
+    if (modeless) {
+        Window* w = findWindow(dialog);
+        w->modeless = true;
+        w->clientWidth = facts.pixels.right - facts.pixels.left;
+        w->clientHeight = facts.pixels.bottom - facts.pixels.top;
+        w->visible = (facts.layout->style & WS_VISIBLE) != 0;
+    }
+    qv::backend().dialogShown(facts);
+}
+
+// WM_INITDIALOG returning TRUE asks for the focus on the first control Tab visits; an edit
+// control that takes the focus so has its whole text selected, so typing replaces it.
+void initDialog(HWND dialog, LPARAM initParam) {
+    if (sendMessage(dialog, WM_INITDIALOG, 0, initParam) == FALSE) return;
+    std::vector<Window*> stops = tabStops(dialog);
+    if (!stops.empty()) SetFocus(toHwnd(stops.front()->number));
+}
+
 }  // namespace
 
 void controlTextChanged(Window& control) {
@@ -372,8 +396,8 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE, LPCSTR lpTemplateName, HWND hWndParent
     if (hWndParent != nullptr && findWindow(hWndParent) == nullptr) return 0;
     HWND dialog = createDialogWindow(*layout, hWndParent, lpDialogFunc);
     disable(hWndParent);
-    qv::backend().dialogShown(dialogFacts(dialog, hWndParent, *layout));
-    sendMessage(dialog, WM_INITDIALOG, 0, dwInitParam);
+    showWithControls(dialog, dialogFacts(dialog, hWndParent, *layout), false);
+    initDialog(dialog, dwInitParam);
     // The dialog's own modal loop: messages for every window of the thread are dispatched
     // (the owner still repaints), but without the program's accelerator table.
     for (;;) {
@@ -440,20 +464,8 @@ HWND WINAPI CreateDialogParamA(HINSTANCE, LPCSTR lpTemplateName, HWND hWndParent
     if (layout == nullptr) return nullptr;
     if (hWndParent != nullptr && findWindow(hWndParent) == nullptr) return nullptr;
     HWND dialog = createDialogWindow(*layout, hWndParent, lpDialogFunc);
-    qv::DialogFacts facts = dialogFacts(dialog, hWndParent, *layout);
-    facts.modeless = true;
-    for (qv::ControlFacts& c : facts.controls) c.hwnd = createControlWindow(dialog, *c.control, c.pixels);
-    Window* w = findWindow(dialog);
-    w->modeless = true;
-    w->clientWidth = facts.pixels.right - facts.pixels.left;
-    w->clientHeight = facts.pixels.bottom - facts.pixels.top;
-    w->visible = (layout->style & WS_VISIBLE) != 0;
-    qv::backend().dialogShown(facts);
-    // WM_INITDIALOG returning TRUE asks for the focus on the first control Tab visits.
-    if (sendMessage(dialog, WM_INITDIALOG, 0, dwInitParam) != FALSE) {
-        std::vector<Window*> stops = tabStops(dialog);
-        if (!stops.empty()) SetFocus(toHwnd(stops.front()->number));
-    }
+    showWithControls(dialog, dialogFacts(dialog, hWndParent, *layout), true);
+    initDialog(dialog, dwInitParam);
     if (Window* shown = findWindow(dialog)) invalidateClient(*shown, nullptr, true);
     return dialog;
 }

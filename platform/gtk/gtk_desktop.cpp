@@ -280,19 +280,40 @@ using DialogWindow = GtkDesktop::DialogWindow;
 
 DialogWindow& dialogOf(gpointer data) { return *static_cast<DialogWindow*>(data); }
 
+// The dialog manager's keys as a GTK key press gives them: Tab (Shift+Tab backwards),
+// Enter and Esc; vk 0 for any other key.
+struct DialogKey {
+    UINT vk;
+    bool shift;
+};
+
+DialogKey dialogKeyOf(const GdkEventKey* event) {
+    const bool shift = (event->state & GDK_SHIFT_MASK) != 0;
+    switch (event->keyval) {
+    case GDK_KEY_Tab: return {VK_TAB, shift};
+    case GDK_KEY_ISO_Left_Tab: return {VK_TAB, true};
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter:
+    case GDK_KEY_ISO_Enter: return {VK_RETURN, shift};
+    case GDK_KEY_Escape: return {VK_ESCAPE, shift};
+    default: return {0, shift};
+    }
+}
+
 struct DialogHandlers {
-    static void onOkClicked(GtkButton*, gpointer data) { dialogOf(data).answer = ModalAnswer::OkButton; }
     static gboolean onDeleteEvent(GtkWidget*, GdkEvent*, gpointer data) {
         dialogOf(data).answer = ModalAnswer::CloseBox;
         return TRUE;
     }
-    // Enter presses the default button and Esc cancels, as the dialog manager does.
-    static gboolean onKeyPress(GtkWidget*, GdkEventKey* event, gpointer data) {
-        switch (event->keyval) {
-        case GDK_KEY_Return:
-        case GDK_KEY_KP_Enter:
-        case GDK_KEY_ISO_Enter: dialogOf(data).answer = ModalAnswer::Enter; return TRUE;
-        case GDK_KEY_Escape: dialogOf(data).answer = ModalAnswer::Escape; return TRUE;
+    // Enter presses the default button and Esc cancels, as the dialog manager does; Enter
+    // on a focused button is that button's, and Tab is GTK's own focus chain.
+    static gboolean onKeyPress(GtkWidget* window, GdkEventKey* event, gpointer data) {
+        switch (dialogKeyOf(event).vk) {
+        case VK_RETURN:
+            if (GTK_IS_BUTTON(gtk_window_get_focus(GTK_WINDOW(window)))) return FALSE;
+            dialogOf(data).answer = ModalAnswer::Enter;
+            return TRUE;
+        case VK_ESCAPE: dialogOf(data).answer = ModalAnswer::Escape; return TRUE;
         default: return FALSE;
         }
     }
@@ -311,26 +332,6 @@ gboolean onDialogDelete(GtkWidget*, GdkEvent*, gpointer data) {
 void connectAnswer(GtkWidget* dialog, gint* response) {
     g_signal_connect(dialog, "response", G_CALLBACK(onResponse), response);
     g_signal_connect(dialog, "delete-event", G_CALLBACK(onDialogDelete), response);
-}
-
-// One control of a dialog template as a GTK widget at its place.
-GtkWidget* controlWidget(const ControlFacts& c, DialogWindow& dialog) {
-    const rc::DialogControl& control = *c.control;
-    if (c.icon != nullptr) {
-        GdkPixbuf* pixbuf = iconPixbuf(c.icon);
-        GtkWidget* image = pixbuf ? gtk_image_new_from_pixbuf(pixbuf) : gtk_image_new();
-        if (pixbuf) g_object_unref(pixbuf);
-        return image;
-    }
-    if (std::string_view(control.className) == "Button") {
-        GtkWidget* button = gtk_button_new_with_mnemonic(mnemonicLabel(control.text).c_str());
-        if (control.id == IDOK) g_signal_connect(button, "clicked", G_CALLBACK(DialogHandlers::onOkClicked), &dialog);
-        return button;
-    }
-    GtkWidget* label = gtk_label_new(c.shownText.c_str());
-    gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
-    gtk_label_set_yalign(GTK_LABEL(label), 0.0f);
-    return label;
 }
 
 // The button Enter presses: the template's default push button.
@@ -553,13 +554,22 @@ std::string withoutMnemonic(const char* text) {
     return out;
 }
 
-struct ModelessHandlers {
+struct ControlHandlers {
     static GtkDesktop::DialogWindow& of(gpointer data) { return *static_cast<GtkDesktop::DialogWindow*>(data); }
     static HWND handle(GtkDesktop::DialogWindow& d, GtkWidget* widget) {
         auto it = d.handles.find(widget);
         return it == d.handles.end() ? nullptr : it->second;
     }
-    static void onClicked(GtkButton* button, gpointer data) { clickControl(handle(of(data), GTK_WIDGET(button))); }
+    // A modal dialog's OK and Cancel are its answers (Cancel as Esc gives it); any other
+    // button, and every button of a modeless dialog, tells the dialog it was clicked.
+    static void onClicked(GtkButton* button, gpointer data) {
+        GtkDesktop::DialogWindow& d = of(data);
+        HWND control = handle(d, GTK_WIDGET(button));
+        const int id = GetDlgCtrlID(control);
+        if (d.modal && id == IDOK) d.answer = ModalAnswer::OkButton;
+        else if (d.modal && id == IDCANCEL) d.answer = ModalAnswer::Escape;
+        else clickControl(control);
+    }
     static void onChanged(GtkEditable* entry, gpointer data) {
         GtkDesktop::DialogWindow& d = of(data);
         if (!d.settingText) editControl(handle(d, GTK_WIDGET(entry)), gtk_entry_get_text(GTK_ENTRY(entry)));
@@ -577,22 +587,10 @@ struct ModelessHandlers {
     // presses the buttons, as on Windows.
     static gboolean onKeyPress(GtkWidget*, GdkEventKey* event, gpointer data) {
         GtkDesktop::DialogWindow& d = of(data);
-        UINT key = 0;
-        bool shift = (event->state & GDK_SHIFT_MASK) != 0;
-        switch (event->keyval) {
-        case GDK_KEY_Tab: key = VK_TAB; break;
-        case GDK_KEY_ISO_Left_Tab:
-            key = VK_TAB;
-            shift = true;
-            break;
-        case GDK_KEY_Return:
-        case GDK_KEY_KP_Enter:
-        case GDK_KEY_ISO_Enter: key = VK_RETURN; break;
-        case GDK_KEY_Escape: key = VK_ESCAPE; break;
-        default: return FALSE;
-        }
+        const DialogKey key = dialogKeyOf(event);
+        if (key.vk == 0) return FALSE;
         HWND target = focusedControl(d.hwnd);
-        pressKey(target != nullptr ? target : d.hwnd, key, KeyModifiers{shift, false, false});
+        pressKey(target != nullptr ? target : d.hwnd, key.vk, KeyModifiers{key.shift, false, false});
         return TRUE;
     }
     static gboolean onDelete(GtkWidget*, GdkEvent*, gpointer data) {
@@ -632,14 +630,33 @@ struct ModelessHandlers {
 
 bool isEditControl(const rc::DialogControl& c) { return std::string_view(c.className) == "Edit"; }
 
-// The widget of one control of a modeless dialog; label is the text before it (its name).
-GtkWidget* modelessControlWidget(const ControlFacts& c, GtkDesktop::DialogWindow& d, const std::string& label) {
+// A text control's label. Win32's static text wraps at its control's width; an
+// SS_NOPREFIX one shows its ampersands.
+GtkWidget* staticTextWidget(const ControlFacts& c) {
+    const rc::DialogControl& control = *c.control;
+    GtkWidget* widget = (control.style & SS_NOPREFIX) ? gtk_label_new(c.shownText.c_str())
+                                                      : gtk_label_new_with_mnemonic(mnemonicLabel(control.text).c_str());
+    gtk_label_set_xalign(GTK_LABEL(widget), 0.0f);
+    gtk_label_set_yalign(GTK_LABEL(widget), 0.0f);
+    gtk_label_set_line_wrap(GTK_LABEL(widget), TRUE);
+    gtk_label_set_max_width_chars(GTK_LABEL(widget), 1);  // the control's width, not the text's, sets the lines
+    return widget;
+}
+
+// The widget of one control of a dialog; label is the text before it (its name).
+GtkWidget* dialogControlWidget(const ControlFacts& c, GtkDesktop::DialogWindow& d, const std::string& label) {
     const rc::DialogControl& control = *c.control;
     GtkWidget* widget = nullptr;
     std::string name = label;
+    if (c.icon != nullptr) {
+        GdkPixbuf* pixbuf = iconPixbuf(c.icon);
+        widget = pixbuf ? gtk_image_new_from_pixbuf(pixbuf) : gtk_image_new();
+        if (pixbuf) g_object_unref(pixbuf);
+        return widget;
+    }
     if (std::string_view(control.className) == "Button") {
         widget = gtk_button_new_with_mnemonic(mnemonicLabel(control.text).c_str());
-        g_signal_connect(widget, "clicked", G_CALLBACK(ModelessHandlers::onClicked), &d);
+        g_signal_connect(widget, "clicked", G_CALLBACK(ControlHandlers::onClicked), &d);
         name = withoutMnemonic(control.text);
     } else if (isEditControl(control) && (control.style & ES_MULTILINE)) {
         GtkWidget* view = gtk_text_view_new();
@@ -647,31 +664,33 @@ GtkWidget* modelessControlWidget(const ControlFacts& c, GtkDesktop::DialogWindow
         gtk_text_view_set_monospace(GTK_TEXT_VIEW(view), TRUE);
         widget = gtk_scrolled_window_new(nullptr, nullptr);
         gtk_container_add(GTK_CONTAINER(widget), view);
-        g_signal_connect(view, "focus-in-event", G_CALLBACK(ModelessHandlers::onFocusIn), &d);
+        g_signal_connect(view, "focus-in-event", G_CALLBACK(ControlHandlers::onFocusIn), &d);
         atk_object_set_name(gtk_widget_get_accessible(view), name.c_str());
     } else if (isEditControl(control)) {
         widget = gtk_entry_new();
-        g_signal_connect(widget, "changed", G_CALLBACK(ModelessHandlers::onChanged), &d);
+        g_signal_connect(widget, "changed", G_CALLBACK(ControlHandlers::onChanged), &d);
     } else if (control.id != -1 && (control.style & 0x1F) == SS_WHITERECT) {
         widget = gtk_drawing_area_new();
-        g_signal_connect(widget, "draw", G_CALLBACK(ModelessHandlers::onDraw), &d);
+        g_signal_connect(widget, "draw", G_CALLBACK(ControlHandlers::onDraw), &d);
         name = "Class figure";
     } else {
-        widget = gtk_label_new_with_mnemonic(mnemonicLabel(control.text).c_str());
-        gtk_label_set_xalign(GTK_LABEL(widget), 0.0f);
-        name = withoutMnemonic(control.text);
+        widget = staticTextWidget(c);
+        name = (control.style & SS_NOPREFIX) ? c.shownText : withoutMnemonic(control.text);
     }
     if (!GTK_IS_SCROLLED_WINDOW(widget))
-        g_signal_connect(widget, "focus-in-event", G_CALLBACK(ModelessHandlers::onFocusIn), &d);
+        g_signal_connect(widget, "focus-in-event", G_CALLBACK(ControlHandlers::onFocusIn), &d);
     if (!name.empty()) atk_object_set_name(gtk_widget_get_accessible(widget), name.c_str());
     return widget;
 }
 
 }  // namespace
 
-void GtkDesktop::showModeless(const DialogFacts& facts) {
+// The dialog's window with its controls at their places, each a widget of its own that
+// the program reaches through its handle; a field is named by the text just before it.
+GtkDesktop::DialogWindow& GtkDesktop::buildDialog(const DialogFacts& facts) {
     DialogWindow& dialog = dialogs_[facts.dialog];
     dialog.hwnd = facts.dialog;
+    dialog.modal = !facts.modeless;
     dialog.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     GtkWindow* window = GTK_WINDOW(dialog.window);
     gtk_window_set_title(window, facts.shownCaption.c_str());
@@ -682,53 +701,21 @@ void GtkDesktop::showModeless(const DialogFacts& facts) {
     std::string label;  // the text before a field names it, as a screen reader on Windows reads it
     GtkWidget* lastLabel = nullptr;
     for (const ControlFacts& c : facts.controls) {
-        GtkWidget* widget = modelessControlWidget(c, dialog, label);
+        GtkWidget* widget = dialogControlWidget(c, dialog, label);
         gtk_widget_set_size_request(widget, c.pixels.right - c.pixels.left, c.pixels.bottom - c.pixels.top);
         gtk_fixed_put(GTK_FIXED(fixed), widget, c.pixels.left, c.pixels.top);
         dialog.controls[c.hwnd] = widget;
         dialog.handles[widget] = c.hwnd;
         if (GTK_IS_SCROLLED_WINDOW(widget)) dialog.handles[gtk_bin_get_child(GTK_BIN(widget))] = c.hwnd;
         if (GTK_IS_LABEL(widget)) {
-            label = withoutMnemonic(c.control->text);
+            label = (c.control->style & SS_NOPREFIX) ? c.shownText : withoutMnemonic(c.control->text);
             lastLabel = widget;
         } else if (lastLabel != nullptr) {
             GtkWidget* target = GTK_IS_SCROLLED_WINDOW(widget) ? gtk_bin_get_child(GTK_BIN(widget)) : widget;
             gtk_label_set_mnemonic_widget(GTK_LABEL(lastLabel), target);
             lastLabel = nullptr;
         }
-    }
-    gtk_container_add(GTK_CONTAINER(dialog.window), fixed);
-    if (TopWindow* owner = find(facts.owner); owner && gtk_widget_get_window(owner->page)) {
-        int x = 0, y = 0;
-        gdk_window_get_origin(gtk_widget_get_window(owner->page), &x, &y);
-        gtk_window_move(window, x + facts.pixels.left, y + facts.pixels.top);
-    }
-    g_signal_connect(dialog.window, "delete-event", G_CALLBACK(ModelessHandlers::onDelete), &dialog);
-    g_signal_connect(dialog.window, "key-press-event", G_CALLBACK(ModelessHandlers::onKeyPress), &dialog);
-    if (facts.layout->style & WS_VISIBLE) gtk_widget_show_all(dialog.window);
-}
-
-void GtkDesktop::dialogShown(const DialogFacts& facts) {
-    if (facts.modeless) {
-        showModeless(facts);
-        return;
-    }
-    DialogWindow& dialog = dialogs_[facts.dialog];
-    dialog.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    GtkWindow* window = GTK_WINDOW(dialog.window);
-    gtk_window_set_title(window, facts.shownCaption.c_str());
-    gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_DIALOG);
-    gtk_window_set_resizable(window, FALSE);
-    gtk_window_set_modal(window, TRUE);
-    if (GtkWindow* parent = parentOf(facts.owner)) gtk_window_set_transient_for(window, parent);
-    GtkWidget* fixed = gtk_fixed_new();
-    gtk_widget_set_size_request(fixed, facts.pixels.right - facts.pixels.left, facts.pixels.bottom - facts.pixels.top);
-    GtkWidget* defaultButton = nullptr;
-    for (const ControlFacts& c : facts.controls) {
-        GtkWidget* widget = controlWidget(c, dialog);
-        gtk_widget_set_size_request(widget, c.pixels.right - c.pixels.left, c.pixels.bottom - c.pixels.top);
-        gtk_fixed_put(GTK_FIXED(fixed), widget, c.pixels.left, c.pixels.top);
-        if (isDefaultButton(*c.control)) defaultButton = widget;
+        if (isDefaultButton(*c.control)) dialog.defaultButton = widget;
     }
     gtk_container_add(GTK_CONTAINER(dialog.window), fixed);
     // Placed from the top-left corner of the owner's client area, as the template says.
@@ -737,6 +724,25 @@ void GtkDesktop::dialogShown(const DialogFacts& facts) {
         gdk_window_get_origin(gtk_widget_get_window(owner->page), &x, &y);
         gtk_window_move(window, x + facts.pixels.left, y + facts.pixels.top);
     }
+    return dialog;
+}
+
+void GtkDesktop::showModeless(const DialogFacts& facts) {
+    DialogWindow& dialog = buildDialog(facts);
+    g_signal_connect(dialog.window, "delete-event", G_CALLBACK(ControlHandlers::onDelete), &dialog);
+    g_signal_connect(dialog.window, "key-press-event", G_CALLBACK(ControlHandlers::onKeyPress), &dialog);
+    if (facts.layout->style & WS_VISIBLE) gtk_widget_show_all(dialog.window);
+}
+
+void GtkDesktop::dialogShown(const DialogFacts& facts) {
+    if (facts.modeless) {
+        showModeless(facts);
+        return;
+    }
+    DialogWindow& dialog = buildDialog(facts);
+    GtkWindow* window = GTK_WINDOW(dialog.window);
+    gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_DIALOG);
+    gtk_window_set_modal(window, TRUE);
     g_signal_connect(dialog.window, "delete-event", G_CALLBACK(DialogHandlers::onDeleteEvent), &dialog);
     g_signal_connect(dialog.window, "key-press-event", G_CALLBACK(DialogHandlers::onKeyPress), &dialog);
     // A modal frame with a caption and a system menu: moved and closed, never sized,
@@ -746,10 +752,11 @@ void GtkDesktop::dialogShown(const DialogFacts& facts) {
     gdk_window_set_decorations(frame, static_cast<GdkWMDecoration>(GDK_DECOR_BORDER | GDK_DECOR_TITLE | GDK_DECOR_MENU));
     gdk_window_set_functions(frame, static_cast<GdkWMFunction>(GDK_FUNC_MOVE | GDK_FUNC_CLOSE));
     gtk_widget_show_all(dialog.window);
-    if (defaultButton) {
-        gtk_widget_set_can_default(defaultButton, TRUE);
-        gtk_widget_grab_default(defaultButton);
-        gtk_widget_grab_focus(defaultButton);
+    // The default button until WM_INITDIALOG's answer moves the focus (SetFocus).
+    if (dialog.defaultButton) {
+        gtk_widget_set_can_default(dialog.defaultButton, TRUE);
+        gtk_widget_grab_default(dialog.defaultButton);
+        gtk_widget_grab_focus(dialog.defaultButton);
     }
 }
 

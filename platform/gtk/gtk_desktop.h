@@ -66,8 +66,10 @@ public:
     struct DialogWindow {
         GtkWidget* window = nullptr;
         std::optional<ModalAnswer> answer;
-        // A modeless dialog's controls, each a widget of its own.
+        // The dialog's controls, each a widget of its own.
         HWND hwnd = nullptr;
+        bool modal = false;
+        GtkWidget* defaultButton = nullptr;
         std::map<HWND, GtkWidget*> controls;
         std::map<GtkWidget*, HWND> handles;
         bool settingText = false;  // the program sets a text: the widget's change is not the person's
@@ -77,6 +79,7 @@ private:
     TopWindow* find(HWND window);
     GtkWindow* parentOf(HWND owner);
     void publishLines(TopWindow& top);
+    DialogWindow& buildDialog(const DialogFacts& facts);
     void showModeless(const DialogFacts& facts);
     DialogWindow* dialogOfControl(HWND control);
 

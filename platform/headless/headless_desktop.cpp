@@ -181,7 +181,7 @@ bool HeadlessDesktop::readLine(Line& line) {
 // "close" answers the next box when the next action that does something is one that can
 // open a box (a menu choice or a key with Alt); otherwise it is the window's close box.
 bool HeadlessDesktop::closeAnswersABox() {
-    static const std::set<std::string> queued = {"ok",   "enter",  "esc",  "close",
+    static const std::set<std::string> queued = {"ok",   "enter",  "esc",  "close",     "fill",
                                                   "pick", "type", "cancel", "fail", "meanwhile"};
     Line next;
     for (std::size_t k = 0; peekLine(k, next); ++k) {
@@ -240,13 +240,19 @@ void HeadlessDesktop::performAt(const Line& line, bool echo, bool meanwhile) {
         fileChoices_.push_back(ScriptedChoice{});
     } else if (verb == "ok" || verb == "enter" || verb == "esc") {
         noArguments();
-        answers_.push_back(verb == "ok" ? ModalAnswer::OkButton
-                           : verb == "enter" ? ModalAnswer::Enter
-                                             : ModalAnswer::Escape);
+        queueAnswer(verb == "ok" ? ModalAnswer::OkButton
+                    : verb == "enter" ? ModalAnswer::Enter
+                                      : ModalAnswer::Escape);
     } else if (verb == "close") {
         noArguments();
-        if (!meanwhile && closeAnswersABox()) answers_.push_back(ModalAnswer::CloseBox);
+        if (!meanwhile && closeAnswersABox()) queueAnswer(ModalAnswer::CloseBox);
         else input("close", requestClose(mainWindow()));
+    } else if (verb == "fill") {
+        std::size_t blank = rest.find(' ');
+        if (blank == std::string::npos) throw ScriptError("fill needs a field number and a text");
+        std::string text = trim(rest.substr(blank + 1));
+        if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
+        pendingFills_.push_back(Fill{parseSize(rest.substr(0, blank)), text});
     } else if (verb == "drop") {
         dropFiles(splitWords(rest));
     } else if (verb == "size") {
@@ -354,11 +360,33 @@ void HeadlessDesktop::performMeanwhile() {
     performAt(line, false, true);
 }
 
+void HeadlessDesktop::queueAnswer(ModalAnswer answer) {
+    answers_.push_back(QueuedAnswer{answer, std::move(pendingFills_)});
+    pendingFills_.clear();
+}
+
+// Fills written after the last answer go with the default one.
 ModalReply HeadlessDesktop::takeAnswer() {
-    if (answers_.empty()) return ModalReply{ModalAnswer::OkButton, true};
-    ModalAnswer a = answers_.front();
+    if (answers_.empty()) {
+        takenFills_ = std::move(pendingFills_);
+        pendingFills_.clear();
+        return ModalReply{ModalAnswer::OkButton, true};
+    }
+    QueuedAnswer a = answers_.front();
     answers_.pop_front();
-    return ModalReply{a, false};
+    takenFills_ = std::move(a.fills);
+    return ModalReply{a.answer, false};
+}
+
+// The person types into the dialog's fields before answering it.
+void HeadlessDesktop::typeFills(HWND dialog, const std::vector<Fill>& fills) {
+    for (const Fill& fill : fills) {
+        write("dialog " + windowName(dialog) + " field " + std::to_string(fill.id) + " " + inQuotes(fill.text) +
+              " (queued)");
+        HWND control = GetDlgItem(dialog, fill.id);
+        if (control == nullptr) throw ScriptError("the dialog has no control " + std::to_string(fill.id) + " to fill");
+        input("fill", editControl(control, fill.text));
+    }
 }
 
 int HeadlessDesktop::finish(int exitCode, const std::string& why) {
@@ -370,6 +398,7 @@ int HeadlessDesktop::finish(int exitCode, const std::string& why) {
     if (int drops = unfinishedDrops(); drops > 0)
         noticeFault(std::to_string(drops) + " drop(s) never finished with DragFinish");
     if (!answers_.empty()) note(std::to_string(answers_.size()) + " box answer(s) never used");
+    if (!pendingFills_.empty()) note(std::to_string(pendingFills_.size()) + " fill(s) never used");
     if (!fileChoices_.empty()) note(std::to_string(fileChoices_.size()) + " Open dialog answer(s) never used");
     if (!meanwhile_.empty()) note(std::to_string(meanwhile_.size()) + " meanwhile action(s) never performed");
     for (std::size_t k = 0; k < std::size(OUTSIDE_CALL_NAMES); ++k)
@@ -446,7 +475,9 @@ ModalReply HeadlessDesktop::runMessageBox(const MessageBoxFacts& box) {
           (box.caption ? inQuotes(box.caption) : std::string("(default)")) + " icon " +
           nameOf(ICONS, static_cast<int>(box.type & 0xF0)) + " text " + inQuotes(box.text));
     settle();
-    return takeAnswer();
+    ModalReply reply = takeAnswer();
+    if (!takenFills_.empty()) note("a message box has no field: " + std::to_string(takenFills_.size()) + " fill(s) dropped");
+    return reply;
 }
 
 void HeadlessDesktop::messageBoxAnswered(const ModalReply& reply, int result) {
@@ -479,6 +510,7 @@ ModalReply HeadlessDesktop::awaitDialogAnswer(HWND dialog) {
         throw DesktopStop(3, "dialog " + windowName(dialog) + " stayed open after the default answer");
     ModalReply reply = takeAnswer();
     if (reply.byDefault) defaultedDialogs_.insert(dialog);
+    typeFills(dialog, takenFills_);
     write("dialog " + windowName(dialog) + " answer " + ANSWER_NAMES[static_cast<int>(reply.answer)] +
           (reply.byDefault ? " (default)" : " (queued)"));
     return reply;

@@ -37,6 +37,11 @@
 //                    created: CommDlgExtendedError gives CDERR_DIALOGFAILURE)
 //   field ID TEXT    a person replaces the text of edit field ID of the newest modeless
 //                    dialog (the dialog hears EN_CHANGE); TEXT may be in double quotes
+//   fill ID TEXT     answer for the next modal dialog: before its next ok, enter, esc or
+//                    close, the person replaces the text of its edit field ID with TEXT
+//                    (the dialog hears EN_CHANGE). Fills go with the first of those
+//                    answers written after them: "fill 1102 mm" then "ok" types mm and
+//                    presses OK; a dialog that stays up takes the next fills and answer
 //   click ID         a person clicks push button ID of the newest modeless dialog
 //   key tab|shift-tab|enter|esc   a key pressed in the newest modeless dialog's focused
 //                    control (WM_KEYDOWN; the program's IsDialogMessageA handles it)
@@ -57,6 +62,7 @@
 //   messagebox answered ok|enter|esc|close (queued|default) -> IDOK|IDCANCEL
 //   dialog 103 w2 owner w1 caption "About" at X Y size CX CY style 0x... font 8 "System"
 //     control LTEXT Static id -1 "text" at X Y size CX CY style 0x...   (ICON: icon N)
+//   dialog w2 field 1102 "mm" (queued)          a fill typed into a modal dialog's field
 //   dialog w2 answer esc (queued)  /  dialog w2 ended with 2
 //   opendialog owner w1 title "T" filter "Data Files" "*.dat" initial "DIR" flags 0x... nMaxFile N
 //   opendialog answer pick "DIR" "a.dat" ... | pick "DIR" * (N files) | type "PATH" | cancel (queued|default)
@@ -174,7 +180,18 @@ private:
         std::vector<std::string> names;  // Pick: the names; Typed: the one path typed
         bool everyFile = false;          // Pick: every file the dialog lists ("*")
     };
+    // A person's answer to a box or dialog, with what they type into the dialog's fields first.
+    struct Fill {
+        int id;
+        std::string text;
+    };
+    struct QueuedAnswer {
+        ModalAnswer answer;
+        std::vector<Fill> fills;
+    };
     bool readLine(Line& line);
+    void queueAnswer(ModalAnswer answer);
+    void typeFills(HWND dialog, const std::vector<Fill>& fills);
     std::string fileDialogText(const OpenDialogFacts& request);
     FileChoice takeFileChoice(const OpenDialogFacts& request);
     HWND dialogControl(const std::string& idText);
@@ -195,7 +212,9 @@ private:
     int lineNumber_ = 0;
     int currentLine_ = 0;
     bool endOfInput_ = false;
-    std::deque<ModalAnswer> answers_;
+    std::deque<QueuedAnswer> answers_;
+    std::vector<Fill> pendingFills_;  // fills not yet followed by their answer
+    std::vector<Fill> takenFills_;    // the fills of the answer just taken
     std::deque<ScriptedChoice> fileChoices_;
     std::string lastOpenAnswer_;  // how the last Open dialog was answered, for the transcript
     std::deque<Line> meanwhile_;

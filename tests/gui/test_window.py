@@ -319,20 +319,40 @@ class OpenDialogTest(ProgramCase):
         self.rig.type_text(dialog.window.wid, table)
         dialog.keys("Return")
         dialog.wait_closed()
-        actions = [f"type {table}", "menu File/Open...", "ok"]
-        transcript = self.reference.headless([], actions, cwd=self.data_dir)
-        (caption, icon, text), = message_boxes(transcript)
-        self.assertEqual((caption, icon), ("Unit", "question"))
-        box = session.wait_message_box("Unit", "Question")
-        self.assertEqual(box.labels(), [text])
-        self.assertEqual(box.buttons(), ["Cancel", "OK"])
+        # The unit is asked in a dialog with a field, micrometres proposed; the answer is
+        # typed as a person types it, first one that cannot be read.
+        atspi = self.rig.atspi
+        box = session.wait_box("Unit of lengths", None, "Unit of lengths")
+        field = self.rig.wait_find(box.accessible, atspi.ROLE_TEXT, "Unit (um, nm, mm or m):",
+                                   what="the unit field, named by its label")
+        self.assertEqual(wait_text(self.rig, field, "the proposed unit", lambda t: t == "um"), "um")
+        self.assertIn("vessels.csv does not say the unit of its lengths.", box.labels())
+        self.assertEqual(box.buttons(), ["OK", "Cancel"])
+        wait_until(lambda: field.getState().contains(atspi.STATE_FOCUSED), "the unit field's focus")
+        self.rig.type_text(box.window.wid, "furlong")  # its text selected: typing replaces it
+        box.keys("Return")
+        problem = "Unknown unit 'furlong': use um, nm, mm or m."
+        wait_until(lambda: problem in box.labels(), "the reason under the field")
         self.rig.screenshot(box.window.wid, "OpenDialogTest-table-unit")
-        box.press("OK")
+        wait_until(lambda: field.getState().contains(atspi.STATE_FOCUSED), "the field's focus again")
+        self.rig.type_text(box.window.wid, "mm")
+        # Tab goes from the field to OK and to Cancel; Enter presses the focused OK.
+        ok = self.rig.wait_find(box.accessible, atspi.ROLE_PUSH_BUTTON, "OK")
+        cancel = self.rig.wait_find(box.accessible, atspi.ROLE_PUSH_BUTTON, "Cancel")
+        box.keys("Tab")
+        wait_until(lambda: ok.getState().contains(atspi.STATE_FOCUSED), "OK's focus after Tab")
+        box.keys("Tab")
+        wait_until(lambda: cancel.getState().contains(atspi.STATE_FOCUSED), "Cancel's focus after Tab")
+        box.keys("shift+Tab")
+        wait_until(lambda: ok.getState().contains(atspi.STATE_FOCUSED), "OK's focus after Shift+Tab")
+        box.keys("Return")
         box.wait_closed()
+        actions = [f"type {table}", "fill 1102 mm", "ok", "menu File/Open..."]
         self.load_and_measure(session, [])
         expected = self.expected_page(session, [], actions)
-        session.wait_page(expected, "the page of the table's ellipses")
+        session.wait_page(expected, "the page of the table's ellipses in millimetres")
         self.assertEqual(expected[1][2], "1 file read")
+        self.assertEqual(session.windows(), ["Quorvalen"], "no other box")
         self.finish(session)
 
     def test_more_files_than_the_old_buffer_held_are_all_loaded(self):

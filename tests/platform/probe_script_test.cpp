@@ -138,7 +138,7 @@ TEST_F(ProbeTest, AltCharactersGoThroughTheAcceleratorTable) {
         "dialog w2 ended with 1",
         "messagebox owner w1 caption \"probe\" icon information text \"About returned 1 (high word 1)\"",
         "> alt /",
-        "dialog w3 ended with 1",
+        "dialog w9 ended with 1",  // the first About box was w2 and its six controls
         "> alt x",
         "beep MB_OK",
         "> alt h",
@@ -149,8 +149,8 @@ TEST_F(ProbeTest, AltCharactersGoThroughTheAcceleratorTable) {
 TEST_F(ProbeTest, CloseWrittenBeforeABoxOpensAnswersIt) {
     Session r = run("esc\nmenu Help/About ...\nclose\nalt ?\nenter\n# the box after the dialog is the probe's own\nok\nalt /\nclose\n");
     EXPECT_TRUE(r.inOrder({"dialog w2 answer esc (queued)", "dialog w2 ended with 2", "> close",
-                           "dialog w3 answer close (queued)", "dialog w3 ended with 2",
-                           "dialog w4 answer enter (queued)", "dialog w4 ended with 1",
+                           "dialog w9 answer close (queued)", "dialog w9 ended with 2",
+                           "dialog w16 answer enter (queued)", "dialog w16 ended with 1",
                            "messagebox answered ok (queued) -> IDOK", "> close", "window w1 destroyed", "exit 0"}))
         << r.text();
 }

@@ -1,6 +1,8 @@
 // Windows, the message queue and painting, accelerators, and modal boxes and dialogs, as
 // the shell relies on them.
 #include <algorithm>
+#include <sstream>
+#include <string>
 
 #include "platform/common/state.h"
 #include "tests/platform/desktop_fixture.h"
@@ -387,9 +389,10 @@ TEST_F(ModalTest, DialogClosesFourWays) {
         EXPECT_EQ(qv::chooseMenuItem(qv::mainWindow(), "File/Clear"), qv::InputResult::Delivered);  // owner enabled again
         qv::pumpPendingMessages();
     }
-    EXPECT_TRUE(saw("dialog w5 answer close (queued)"));
-    EXPECT_TRUE(saw("dialog w6 answer ok (default)"));
-    EXPECT_TRUE(saw("dialog w4 ended with 2"));
+    // Each About box is a window and its six controls.
+    EXPECT_TRUE(saw("dialog w23 answer close (queued)"));
+    EXPECT_TRUE(saw("dialog w30 answer ok (default)"));
+    EXPECT_TRUE(saw("dialog w16 ended with 2"));
 }
 
 TEST_F(ModalTest, DialogEndedDuringInitTakesNoAnswerAndMissingTemplateFails) {
@@ -403,6 +406,56 @@ TEST_F(ModalTest, DialogEndedDuringInitTakesNoAnswerAndMissingTemplateFails) {
     EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCEA(999), owner, aboutProc, 0), -1);
     EXPECT_EQ(desktop.finish(0), 0);
     EXPECT_TRUE(saw("note: 1 box answer(s) never used"));
+}
+
+// A modal dialog's controls are windows of their own: its procedure sets and reads them,
+// WM_INITDIALOG's TRUE puts the focus on the first tab stop, and what the person types
+// reaches the field before each answer. A dialog that will not end on an answer takes
+// the next fill and answer.
+constexpr int QUESTION_TEMPLATE = 130;  // a question with one field: 1102, its problem line 1103
+INT_PTR CALLBACK fieldProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    if (message == WM_INITDIALOG) {
+        SetDlgItemTextA(dialog, 1102, "um");
+        return TRUE;
+    }
+    if (message != WM_COMMAND || (LOWORD(wParam) != IDOK && LOWORD(wParam) != IDCANCEL)) return FALSE;
+    char text[16];
+    EXPECT_EQ(GetDlgItemTextA(dialog, 1102, text, 3), 2u);  // cut to the room given, terminated
+    if (LOWORD(wParam) == IDOK && std::string(text) != "mm") {
+        SetDlgItemTextA(dialog, 1103, "not mm");
+        return TRUE;
+    }
+    EndDialog(dialog, LOWORD(wParam));
+    return TRUE;
+}
+
+TEST_F(ModalTest, AModalDialogsFieldTakesWhatIsTypedBeforeEachAnswer) {
+    HWND owner = makeWindow();
+    struct Case {
+        const char* script;
+        INT_PTR result;
+        std::vector<std::string> said;
+    } cases[] = {
+        {"fill 1102 cmx\nok\nfill 1102 mm\nenter\n", IDOK,
+         {R"(text w2 id 1102 "um")", "focus w2 id 1102", R"(dialog w2 field 1102 "cmx" (queued))",
+          "dialog w2 answer ok (queued)", R"(text w2 id 1103 "not mm")", R"(dialog w2 field 1102 "mm" (queued))",
+          "dialog w2 answer enter (queued)", "dialog w2 ended with 1"}},
+        {"fill 1102 mm\nesc\n", IDCANCEL,
+         {R"(text w9 id 1102 "um")", "focus w9 id 1102", R"(dialog w9 field 1102 "mm" (queued))",
+          "dialog w9 answer esc (queued)", "dialog w9 ended with 2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        std::istringstream script(c.script);
+        for (std::string line; std::getline(script, line);) desktop.perform(line);
+        EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCEA(QUESTION_TEMPLATE), owner, fieldProc, 0), c.result);
+        std::vector<std::string> said;
+        for (const std::string& line : lines())
+            if (line.starts_with("text w") || line.starts_with("focus w") || line.starts_with("dialog w")) said.push_back(line);
+        EXPECT_TRUE(std::search(said.begin(), said.end(), c.said.begin(), c.said.end()) != said.end())
+            << ::testing::PrintToString(said);
+    }
+    EXPECT_EQ(GetDlgItem(qv::detail::toHwnd(2), 1102), nullptr);  // gone with their dialog
 }
 
 // The desktop ends a run that cannot end by itself, instead of waiting for ever.

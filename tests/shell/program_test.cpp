@@ -620,10 +620,11 @@ TEST_F(Program, AResultsTableLoadsAsTheDataFileOfItsEllipses) {
         std::vector<std::string> boxes;
         std::string filesRead;  // the page's second line; empty: the heading alone
     };
-    const std::string unit = R"(messagebox owner w1 caption "Unit" icon question text "DIR/T does not say the unit of its lengths.\nRead them as micrometres?")";
+    const std::string unit = R"(dialog 130 w2 owner w1 caption "Unit of lengths" at 40 30 size 250 96 style 0x00C800C0 font 8 "System")";
     const Case cases[] = {
         {"dropped", 3, resultsTable(3), "ok\ndrop T\n", {unit}, R"(  276 64 "1 file read")"},
         {"chosen", 3, resultsTable(3), "pick . T\nok\nmenu File/Open...\n", {unit}, R"(  276 64 "1 file read")"},
+        {"named on the command line", 3, resultsTable(3), "ok\n", {unit}, R"(  276 64 "1 file read")"},
         {"unit refused", 0, resultsTable(3), "esc\ndrop T\n", {unit}, ""},
         {"more than a file holds", 1001, resultsTable(1001), "ok\ndrop T\n", {unit}, R"(  272 64 "2 files read")"},
         {"a decimal comma", 0, resultsTable(2, "3\t100\t20,5\t10\t0\n"), "ok\ndrop T\n",
@@ -636,8 +637,10 @@ TEST_F(Program, AResultsTableLoadsAsTheDataFileOfItsEllipses) {
         SCOPED_TRACE(c.name);
         const std::string name = c.table.empty() ? "gone.CSV" : "t.xls";
         if (!c.table.empty()) write(name, c.table);
-        Session r = run(replaceAll(c.actions, "T", name) + "menu SaveClip\nmenu File/Exit\n");
-        std::vector<std::string> boxes = linesStartingWith(r.transcript, {"messagebox owner"});
+        const bool named = std::string(c.name) == "named on the command line";
+        Session r = run(replaceAll(c.actions, "T", name) + "menu SaveClip\nmenu File/Exit\n",
+                        named ? programCommandLine() + " " + path(name) : std::string());
+        std::vector<std::string> boxes = linesStartingWith(r.transcript, {"messagebox owner", "dialog 1"});
         std::vector<std::string> expected;
         for (const std::string& box : c.boxes) expected.push_back(replaceAll(box, "DIR/T", "DIR/" + name));
         if (c.filesRead.empty())
@@ -662,7 +665,7 @@ TEST_F(Program, AResultsTableLoadsAsTheDataFileOfItsEllipses) {
 
 // A segmented image is measured as quorvalen-measure measures it: a TIFF that states its
 // pixel size loads without a question, its lumina cut by the border left out; an image
-// that does not state it cannot be measured here, and the box says what to do.
+// that does not state it asks its pixel size and is measured with the answer.
 TEST_F(Program, ASegmentedImageLoadsItsWholeLuminaAsCircles) {
     TestPixels pixels = blankPixels(64, 48);
     fillBox(pixels, 8, 8, 28, 28, 255);    // a whole lumen, 20 x 20 pixels
@@ -673,17 +676,64 @@ TEST_F(Program, ASegmentedImageLoadsItsWholeLuminaAsCircles) {
     tags.xResolution = 10000.0f;  // 1 micrometre a pixel
     ASSERT_TRUE(writeTiff(path("section.tif"), pixels, tags));
     ASSERT_TRUE(writeGreyPng(path("uncalibrated.png"), pixels));
-    Session r = run("drop section.tif\nmenu SaveClip\ndrop uncalibrated.png\nmenu File/Exit\n");
+    Session r = run("drop section.tif\nmenu SaveClip\nmenu File/Clear\n"
+                    "fill 1102 1000nm\nok\ndrop uncalibrated.png\nmenu SaveClip\nmenu File/Exit\n");
     EXPECT_EQ(r.exitCode, 0);
-    std::vector<std::string> boxes = linesStartingWith(r.transcript, {"messagebox owner"});
-    ASSERT_EQ(boxes.size(), 1u) << r.transcript;
-    EXPECT_EQ(boxes[0], R"(messagebox owner w1 caption (default) icon error text "DIR/uncalibrated.png cannot be loaded: )"
-                        R"(it does not say the size of its pixels. Measure it with quorvalen-measure --pixel-size, )"
-                        R"(then open the data file it writes.")");
+    EXPECT_EQ(linesStartingWith(r.transcript, {"messagebox owner", "dialog 1", "text w2 id 1101"}),
+              (std::vector<std::string>{
+                  R"(dialog 131 w2 owner w1 caption "Pixel size" at 40 30 size 250 96 style 0x00C800C0 font 8 "System")",
+                  R"(text w2 id 1101 "uncalibrated.png does not say the size of its pixels.")"}))
+        << r.transcript;
     std::vector<std::string> clip = linesStartingWith(r.transcript, {"clipboard set"});
-    ASSERT_EQ(clip.size(), 1u) << r.transcript;
+    ASSERT_EQ(clip.size(), 2u) << r.transcript;
     EXPECT_TRUE(clip[0].starts_with("clipboard set CF_TEXT 17 bytes ")) << clip[0];  // two diameters
+    EXPECT_EQ(clip[1], clip[0]);  // 1000 nm a pixel is what the TIFF states
     EXPECT_TRUE(contains(lines(r), R"(  232 224 "Number of elements : 2")")) << r.transcript;
+}
+
+// What a file does not say is asked in a dialog that proposes the last answer of the run;
+// one answer (or one Cancel) serves the files of its Open that ask the same, an answer
+// that cannot be read is said under the field and asked again, and a Cancel leaves only
+// those files out.
+TEST_F(Program, TheUnitQuestionProposesTheLastAnswerAndServesItsWholeOpen) {
+    write("a.csv", resultsTable(3));
+    write("b.csv", resultsTable(3));
+    write("c.dat", dataFile({"10"}));
+    write("t.dat", ellipseFile(3));
+    write("tmm.dat", replaceAll(ellipseFile(3), "0.000001", "0.001"));
+    struct Case {
+        const char* name;
+        std::string actions;
+        std::vector<std::string> said;  // the dialogs' texts set, fields typed and answers, in order
+        std::string reference;          // the data files that hold what should be loaded
+    };
+    const std::string ask = R"(text w2 id 1101 "a.csv does not say the unit of its lengths.")";
+    const Case cases[] = {
+        {"micrometres proposed first, one answer for the Open", "ok\npick . a.csv b.csv c.dat\nmenu File/Open...\n",
+         {ask, R"(text w2 id 1102 "um")", "dialog w2 answer ok (queued)", "dialog w2 ended with 1"}, "t.dat t.dat c.dat"},
+        {"the last answer proposed by the next Open",
+         "fill 1102 mm\nok\ndrop a.csv\nok\ndrop b.csv\n",
+         {ask, R"(text w2 id 1102 "um")", R"(dialog w2 field 1102 "mm" (queued))", "dialog w2 answer ok (queued)",
+          "dialog w2 ended with 1", R"(text w10 id 1101 "b.csv does not say the unit of its lengths.")",
+          R"(text w10 id 1102 "mm")", "dialog w10 answer ok (queued)", "dialog w10 ended with 1"},
+         "tmm.dat tmm.dat"},
+        {"an answer not read is asked again", "fill 1102 furlong\nok\nfill 1102 \" \xC2\xB5M \"\nenter\ndrop a.csv\n",
+         {ask, R"(text w2 id 1102 "um")", R"(dialog w2 field 1102 "furlong" (queued))", "dialog w2 answer ok (queued)",
+          R"(text w2 id 1103 "Unknown unit 'furlong': use um, nm, mm or m.")", R"(dialog w2 field 1102 " \xC2\xB5M " (queued))",
+          "dialog w2 answer enter (queued)", "dialog w2 ended with 1"},
+         "t.dat"},
+        {"Cancel leaves the tables out and the rest loads", "esc\ndrop a.csv c.dat b.csv\n",
+         {ask, R"(text w2 id 1102 "um")", "dialog w2 answer esc (queued)", "dialog w2 ended with 2"}, "c.dat"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session r = run(c.actions + "menu SaveClip\nmenu File/Exit\n");
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(linesStartingWith(r.transcript, {"text w", "dialog w", "messagebox owner"}), c.said) << r.transcript;
+        Session reference = run("pick . " + c.reference + "\nmenu File/Open...\nmenu SaveClip\nmenu File/Exit\n");
+        EXPECT_EQ(lastPage(r.transcript), lastPage(reference.transcript)) << r.transcript;
+        EXPECT_EQ(linesStartingWith(r.transcript, {"clipboard set"}), linesStartingWith(reference.transcript, {"clipboard set"}));
+    }
 }
 
 TEST_F(Program, ClearForgetsEverythingLoaded) {
