@@ -441,8 +441,8 @@ TEST_F(ModalTest, AModalDialogsFieldTakesWhatIsTypedBeforeEachAnswer) {
           "dialog w2 answer ok (queued)", R"(text w2 id 1103 "not mm")", R"(dialog w2 field 1102 "mm" (queued))",
           "dialog w2 answer enter (queued)", "dialog w2 ended with 1"}},
         {"fill 1102 mm\nesc\n", IDCANCEL,
-         {R"(text w9 id 1102 "um")", "focus w9 id 1102", R"(dialog w9 field 1102 "mm" (queued))",
-          "dialog w9 answer esc (queued)", "dialog w9 ended with 2"}},
+         {R"(text w10 id 1102 "um")", "focus w10 id 1102", R"(dialog w10 field 1102 "mm" (queued))",
+          "dialog w10 answer esc (queued)", "dialog w10 ended with 2"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
