@@ -184,10 +184,12 @@ public:
     // flags hold OFN_OVERWRITEPROMPT), or a cancel.
     virtual FileChoice runSaveDialog(const OpenDialogFacts& request) = 0;
 
-    // --- Controls of a modeless dialog: the program set a control's text; the keyboard
-    // focus moved to a control.
+    // --- Controls of a dialog: the program set a control's text or selected some of an
+    // edit control's; the keyboard focus moved to a control.
     virtual void controlTextSet(HWND control, std::string_view shownText) = 0;
     virtual void focusSet(HWND control) = 0;
+    // The program selected characters start to end (-1: to the end) of an edit control.
+    virtual void controlTextSelected(HWND control, int start, int end) = 0;
 
     // --- Clipboard (CF_TEXT): the text up to its terminator. False when the desktop's
     // clipboard would not take it.

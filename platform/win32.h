@@ -247,6 +247,7 @@ struct BITMAPINFO {
 #define WM_SYSKEYDOWN 0x0104
 #define WM_SYSKEYUP 0x0105
 #define WM_SYSCHAR 0x0106
+#define WM_NEXTDLGCTL 0x0028
 #define WM_SETTEXT 0x000C
 #define WM_GETTEXT 0x000D
 #define WM_GETTEXTLENGTH 0x000E
@@ -311,6 +312,10 @@ struct BITMAPINFO {
 #define WS_HSCROLL 0x00100000L
 #define SS_BLACKFRAME 0x00000007L
 #define SS_WHITERECT 0x00000006L
+
+// Edit control messages: EM_SETSEL selects the characters from wParam up to lParam (-1:
+// to the end).
+#define EM_SETSEL 0x00B1
 
 // Control notifications (the high word of WM_COMMAND's wParam)
 #define BN_CLICKED 0
@@ -403,6 +408,8 @@ int WINAPI TranslateAcceleratorA(HWND hWnd, HACCEL hAccTable, LPMSG lpMsg);
 BOOL WINAPI TranslateMessage(const MSG* lpMsg);
 LRESULT WINAPI DispatchMessageA(const MSG* lpMsg);
 LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
+// Calls the window's procedure at once and returns its result.
+LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 void WINAPI PostQuitMessage(int nExitCode);
 BOOL WINAPI InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase);
 BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect);

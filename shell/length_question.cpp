@@ -89,7 +89,8 @@ void takeAnswer(HWND dialog) {
     if (!problem.empty()) {
         problem[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(problem[0])));
         SetDlgItemTextA(dialog, IDC_ANSWER_PROBLEM, (problem + ".").c_str());
-        SetFocus(GetDlgItem(dialog, IDC_ANSWER));
+        // The field takes the focus with its text selected: typing replaces the answer.
+        SendMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog, IDC_ANSWER)), TRUE);
         return;
     }
     std::string_view given(answer);

@@ -38,6 +38,20 @@ int defaultButtonId(const rc::DialogTemplate& layout) {
     return IDOK;
 }
 
+bool isEdit(const rc::DialogControl& c);
+void moveFocus(HWND dialog, bool backwards);
+
+// WM_NEXTDLGCTL: the focus to the control in wParam (lParam's low word nonzero), else to
+// the next tab stop (wParam 0) or the previous one; an edit control that takes it has its
+// whole text selected, as Tab leaves it.
+void nextDialogControl(HWND dialog, WPARAM wParam, LPARAM lParam) {
+    if (LOWORD(lParam) != 0) SetFocus(reinterpret_cast<HWND>(wParam));
+    else moveFocus(dialog, wParam != 0);
+    const Window* d = findWindow(dialog);
+    const Window* focused = d != nullptr ? findWindow(d->focus) : nullptr;
+    if (focused != nullptr && focused->isControl && isEdit(*focused->control)) sendMessage(d->focus, EM_SETSEL, 0, -1);
+}
+
 // The window procedure of every dialog: the dialog procedure first, then the default
 // dialog handling (closing from the caption means Cancel).
 LRESULT CALLBACK dialogWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -46,6 +60,10 @@ LRESULT CALLBACK dialogWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
     if (w->dialogProc != nullptr && w->dialogProc(hwnd, message, wParam, lParam) != FALSE) return TRUE;
     if (message == WM_CLOSE) {
         postMessage(hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        return 0;
+    }
+    if (message == WM_NEXTDLGCTL) {
+        nextDialogControl(hwnd, wParam, lParam);
         return 0;
     }
     if (message == WM_SYSCOMMAND || message == WM_SYSCHAR || message == WM_PAINT)
@@ -271,8 +289,12 @@ void notifyParent(Window& control, WORD code) {
 // The edit control's own handling of typed characters: printable ones are added, a
 // backspace takes the last one away; the dialog hears EN_CHANGE. A read-only field keeps
 // its text.
-LRESULT CALLBACK editWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
+LRESULT CALLBACK editWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     Window* w = findWindow(hwnd);
+    if (w != nullptr && message == EM_SETSEL) {
+        qv::backend().controlTextSelected(hwnd, static_cast<int>(wParam), static_cast<int>(lParam));
+        return 0;
+    }
     if (w == nullptr || message != WM_CHAR || isReadOnly(*w->control)) return 0;
     auto c = static_cast<unsigned char>(wParam);
     if (c == VK_BACK) {

@@ -542,6 +542,10 @@ LRESULT WINAPI DispatchMessageA(const MSG* lpMsg) {
     return result;
 }
 
+LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+    return sendMessage(hWnd, Msg, wParam, lParam);
+}
+
 LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     Window* w = findWindow(hWnd);
     if (w == nullptr) return 0;

@@ -887,6 +887,14 @@ void GtkDesktop::focusSet(HWND control) {
     if (!gtk_widget_has_focus(widget)) gtk_widget_grab_focus(widget);
 }
 
+void GtkDesktop::controlTextSelected(HWND control, int start, int end) {
+    DialogWindow* dialog = dialogOfControl(control);
+    if (dialog == nullptr) return;
+    auto it = dialog->controls.find(control);
+    if (it != dialog->controls.end() && GTK_IS_ENTRY(it->second))
+        gtk_editable_select_region(GTK_EDITABLE(it->second), start, end);
+}
+
 bool GtkDesktop::clipboardTextSet(std::string_view text) {
     GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
     GtkTargetList* list = gtk_target_list_new(nullptr, 0);

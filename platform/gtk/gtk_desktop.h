@@ -42,6 +42,7 @@ public:
     FileChoice runSaveDialog(const OpenDialogFacts& request) override;
     void controlTextSet(HWND control, std::string_view shownText) override;
     void focusSet(HWND control) override;
+    void controlTextSelected(HWND control, int start, int end) override;
     bool clipboardTextSet(std::string_view text) override;
     void beep(UINT type) override;
 

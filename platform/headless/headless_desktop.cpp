@@ -467,6 +467,12 @@ void HeadlessDesktop::focusSet(HWND control) {
     write("focus " + windowName(GetParent(control)) + " id " + std::to_string(c ? c->id : 0));
 }
 
+void HeadlessDesktop::controlTextSelected(HWND control, int start, int end) {
+    const rc::DialogControl* c = controlLayout(control);
+    write("select " + windowName(GetParent(control)) + " id " + std::to_string(c ? c->id : 0) + " " +
+          std::to_string(start) + " " + std::to_string(end));
+}
+
 // Nothing to show: the transcript has the paint as the program did it.
 void HeadlessDesktop::painted(HWND, const RECT&) {}
 

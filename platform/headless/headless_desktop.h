@@ -68,6 +68,7 @@
 //   opendialog answer pick "DIR" "a.dat" ... | pick "DIR" * (N files) | type "PATH" | cancel (queued|default)
 //   savedialog ... / savedialog answer ... / savedialog returned 1 "PATH"   as the Open dialog
 //   text w2 id N "..."   the program set a dialog control's text;  focus w2 id N
+//   select w2 id N 0 -1  the program selected characters of an edit control (-1: to the end)
 //     image L T R B from W x H checksum 0x...   a StretchDIBits picture in a paint
 //   opendialog returned 1 buffer "dir\0a.dat\0b.dat\0\0" nFileOffset N   (or returned 0[: why])
 //   drop on w1 "PATH" ...                        the full paths of a drop, before it is posted
@@ -149,6 +150,7 @@ public:
     FileChoice runSaveDialog(const OpenDialogFacts& request) override;
     void controlTextSet(HWND control, std::string_view shownText) override;
     void focusSet(HWND control) override;
+    void controlTextSelected(HWND control, int start, int end) override;
     bool clipboardTextSet(std::string_view text) override;
     void beep(UINT type) override;
 

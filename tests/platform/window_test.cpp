@@ -409,8 +409,9 @@ TEST_F(ModalTest, DialogEndedDuringInitTakesNoAnswerAndMissingTemplateFails) {
 }
 
 // A modal dialog's controls are windows of their own: its procedure sets and reads them,
-// WM_INITDIALOG's TRUE puts the focus on the first tab stop, and what the person types
-// reaches the field before each answer. A dialog that will not end on an answer takes
+// WM_INITDIALOG's TRUE puts the focus on the first tab stop, WM_NEXTDLGCTL gives it back
+// to the field with its text selected, and what the person types reaches the field before
+// each answer. A dialog that will not end on an answer takes
 // the next fill and answer.
 constexpr int QUESTION_TEMPLATE = 130;  // a question with one field: 1102, its problem line 1103
 INT_PTR CALLBACK fieldProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
@@ -423,6 +424,7 @@ INT_PTR CALLBACK fieldProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     EXPECT_EQ(GetDlgItemTextA(dialog, 1102, text, 3), 2u);  // cut to the room given, terminated
     if (LOWORD(wParam) == IDOK && std::string(text) != "mm") {
         SetDlgItemTextA(dialog, 1103, "not mm");
+        SendMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog, 1102)), TRUE);
         return TRUE;
     }
     EndDialog(dialog, LOWORD(wParam));
@@ -438,7 +440,8 @@ TEST_F(ModalTest, AModalDialogsFieldTakesWhatIsTypedBeforeEachAnswer) {
     } cases[] = {
         {"fill 1102 cmx\nok\nfill 1102 mm\nenter\n", IDOK,
          {R"(text w2 id 1102 "um")", "focus w2 id 1102", R"(dialog w2 field 1102 "cmx" (queued))",
-          "dialog w2 answer ok (queued)", R"(text w2 id 1103 "not mm")", R"(dialog w2 field 1102 "mm" (queued))",
+          "dialog w2 answer ok (queued)", R"(text w2 id 1103 "not mm")", "focus w2 id 1102", "select w2 id 1102 0 -1",
+          R"(dialog w2 field 1102 "mm" (queued))",
           "dialog w2 answer enter (queued)", "dialog w2 ended with 1"}},
         {"fill 1102 mm\nesc\n", IDCANCEL,
          {R"(text w10 id 1102 "um")", "focus w10 id 1102", R"(dialog w10 field 1102 "mm" (queued))",
@@ -451,7 +454,9 @@ TEST_F(ModalTest, AModalDialogsFieldTakesWhatIsTypedBeforeEachAnswer) {
         EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCEA(QUESTION_TEMPLATE), owner, fieldProc, 0), c.result);
         std::vector<std::string> said;
         for (const std::string& line : lines())
-            if (line.starts_with("text w") || line.starts_with("focus w") || line.starts_with("dialog w")) said.push_back(line);
+            if (line.starts_with("text w") || line.starts_with("focus w") || line.starts_with("select w") ||
+                line.starts_with("dialog w"))
+                said.push_back(line);
         EXPECT_TRUE(std::search(said.begin(), said.end(), c.said.begin(), c.said.end()) != said.end())
             << ::testing::PrintToString(said);
     }
