@@ -639,7 +639,14 @@ GtkWidget* staticTextWidget(const ControlFacts& c) {
     gtk_label_set_xalign(GTK_LABEL(widget), 0.0f);
     gtk_label_set_yalign(GTK_LABEL(widget), 0.0f);
     gtk_label_set_line_wrap(GTK_LABEL(widget), TRUE);
-    gtk_label_set_max_width_chars(GTK_LABEL(widget), 1);  // the control's width, not the text's, sets the lines
+    // The control's width, not the text's, sets the lines: a wrapping label asks for the
+    // height of its lines at the width of its widest line, which is kept within the control.
+    PangoFontMetrics* metrics = pango_context_get_metrics(gtk_widget_get_pango_context(widget), nullptr, nullptr);
+    // GTK counts a character as the wider of the average character and digit.
+    const int charWidth = std::max({1, pango_font_metrics_get_approximate_char_width(metrics) / PANGO_SCALE,
+                                    pango_font_metrics_get_approximate_digit_width(metrics) / PANGO_SCALE});
+    pango_font_metrics_unref(metrics);
+    gtk_label_set_max_width_chars(GTK_LABEL(widget), std::max(1, static_cast<int>(c.pixels.right - c.pixels.left) / charWidth));
     return widget;
 }
 
