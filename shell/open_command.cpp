@@ -149,7 +149,7 @@ void openDataFiles(HWND owner) {
         if (error != 0) reportDialogFailure(owner, error);
         return;
     }
-    beginOpenAnswers();
+    const OneOpen oneOpen;
     SelectionCursor cursor = beginSelection(buffers.fileNames.data(), buffers.fileNames.size(), settings.nFileOffset);
     while (nextSelectedPath(cursor, FOLDER_SEPARATOR, buffers.chosenPath.data(), buffers.chosenPath.size())) {
         loadChosenFile(owner, buffers.chosenPath.data());
@@ -159,8 +159,8 @@ void openDataFiles(HWND owner) {
 // Each path is read whole, whatever its length: one too long for the analysis is then
 // refused with its full name, as a chosen one is.
 void openDroppedFiles(HWND owner, HDROP drop) {
-    beginOpenAnswers();
     UINT count = DragQueryFileA(drop, 0xFFFFFFFFu, nullptr, 0);
+    const OneOpen oneOpen;
     std::string path;
     for (UINT i = 0; i < count; ++i) {
         UINT length = DragQueryFileA(drop, i, nullptr, 0);
@@ -175,7 +175,7 @@ void openDroppedFiles(HWND owner, HDROP drop) {
 
 // Named on the command line, tables and images are converted as chosen ones are.
 void openNamedFiles(HWND owner, const char* arguments) {
-    beginOpenAnswers();
+    const OneOpen oneOpen;
     // As long as any path the kernel accepts, and one more byte to tell a longer one.
     static char path[DATA_FILE_PATH_CAPACITY + 1];
     ArgumentCursor cursor{arguments};
