@@ -41,15 +41,19 @@ int defaultButtonId(const rc::DialogTemplate& layout) {
 bool isEdit(const rc::DialogControl& c);
 void moveFocus(HWND dialog, bool backwards);
 
+// The dialog manager's own moves of the focus (the first tab stop, Tab, WM_NEXTDLGCTL):
+// an edit control that takes it has its whole text selected, so typing replaces it.
+void dialogFocus(HWND control) {
+    SetFocus(control);
+    const Window* focused = findWindow(control);
+    if (focused != nullptr && focused->isControl && isEdit(*focused->control)) sendMessage(control, EM_SETSEL, 0, -1);
+}
+
 // WM_NEXTDLGCTL: the focus to the control in wParam (lParam's low word nonzero), else to
-// the next tab stop (wParam 0) or the previous one; an edit control that takes it has its
-// whole text selected, as Tab leaves it.
+// the next tab stop (wParam 0) or the previous one.
 void nextDialogControl(HWND dialog, WPARAM wParam, LPARAM lParam) {
-    if (LOWORD(lParam) != 0) SetFocus(reinterpret_cast<HWND>(wParam));
+    if (LOWORD(lParam) != 0) dialogFocus(reinterpret_cast<HWND>(wParam));
     else moveFocus(dialog, wParam != 0);
-    const Window* d = findWindow(dialog);
-    const Window* focused = d != nullptr ? findWindow(d->focus) : nullptr;
-    if (focused != nullptr && focused->isControl && isEdit(*focused->control)) sendMessage(d->focus, EM_SETSEL, 0, -1);
 }
 
 // The window procedure of every dialog: the dialog procedure first, then the default
@@ -348,7 +352,7 @@ void moveFocus(HWND dialog, bool backwards) {
     std::size_t index = at == stops.end() ? 0 : static_cast<std::size_t>(at - stops.begin());
     std::size_t n = stops.size();
     std::size_t next = at == stops.end() ? (backwards ? n - 1 : 0) : (backwards ? (index + n - 1) % n : (index + 1) % n);
-    SetFocus(toHwnd(stops[next]->number));
+    dialogFocus(toHwnd(stops[next]->number));
 }
 
 // Enter: the focused push button, else the default push button, else IDOK.
@@ -380,12 +384,11 @@ void showWithControls(HWND dialog, qv::DialogFacts facts, bool modeless) {
     qv::backend().dialogShown(facts);
 }
 
-// WM_INITDIALOG returning TRUE asks for the focus on the first control Tab visits; an edit
-// control that takes the focus so has its whole text selected, so typing replaces it.
+// WM_INITDIALOG returning TRUE asks for the focus on the first control Tab visits.
 void initDialog(HWND dialog, LPARAM initParam) {
     if (sendMessage(dialog, WM_INITDIALOG, 0, initParam) == FALSE) return;
     std::vector<Window*> stops = tabStops(dialog);
-    if (!stops.empty()) SetFocus(toHwnd(stops.front()->number));
+    if (!stops.empty()) dialogFocus(toHwnd(stops.front()->number));
 }
 
 }  // namespace

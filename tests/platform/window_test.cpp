@@ -439,12 +439,12 @@ TEST_F(ModalTest, AModalDialogsFieldTakesWhatIsTypedBeforeEachAnswer) {
         std::vector<std::string> said;
     } cases[] = {
         {"fill 1102 cmx\nok\nfill 1102 mm\nenter\n", IDOK,
-         {R"(text w2 id 1102 "um")", "focus w2 id 1102", R"(dialog w2 field 1102 "cmx" (queued))",
+         {R"(text w2 id 1102 "um")", "focus w2 id 1102", "select w2 id 1102 0 -1", R"(dialog w2 field 1102 "cmx" (queued))",
           "dialog w2 answer ok (queued)", R"(text w2 id 1103 "not mm")", "focus w2 id 1102", "select w2 id 1102 0 -1",
           R"(dialog w2 field 1102 "mm" (queued))",
           "dialog w2 answer enter (queued)", "dialog w2 ended with 1"}},
         {"fill 1102 mm\nesc\n", IDCANCEL,
-         {R"(text w10 id 1102 "um")", "focus w10 id 1102", R"(dialog w10 field 1102 "mm" (queued))",
+         {R"(text w10 id 1102 "um")", "focus w10 id 1102", "select w10 id 1102 0 -1", R"(dialog w10 field 1102 "mm" (queued))",
           "dialog w10 answer esc (queued)", "dialog w10 ended with 2"}},
     };
     for (const Case& c : cases) {
