@@ -309,6 +309,77 @@ TEST_F(ImportTest, RealShapedTablesImportOrSayWhy) {
     }
 }
 
+// Results tables saved by other labs with their own ImageJ and Fiji (tests/fixtures/real,
+// SOURCES.md says whose): each imports to the particles a scientist counts in it, the
+// first and last written exactly as the table writes them, or is refused in words that
+// say what to do. The counts and axes were read off the tables with Python's csv module.
+TEST_F(ImportTest, TablesFromOtherLabsImportAsWritten) {
+    const fs::path real = fs::path(QUORVALEN_SOURCE_DIR) / "tests" / "fixtures" / "real";
+    const std::string fitEllipse = "; tick \"Fit ellipse\" in Analyze > Set Measurements before Analyze Particles\n";
+    const struct {
+        const char* table;
+        std::vector<std::string> args;  // before the table
+        std::size_t particles;          // 0: refused, nothing written
+        const char* scaleFactor;
+        const char* first;              // the first and last ellipse of the data file
+        const char* last;
+        std::string err;                // "T" stands for the table's path
+    } cases[] = {
+        // Fiji's blobs sample, labelled, a NaN skewness of a one-pixel particle and an
+        // angle of 2.771E-13: 64 particles, 1.128 px the smallest axis.
+        {"blobs-fiji-course.csv", {"--unit", "px", "--pixel-size", "0.5um"}, 64, "0.5e-6", "33.820 16.301",
+         "16.336 3.819", ""},
+        // A batch over several images, labels with spaces and colons.
+        {"nuclei-batch-labels.csv", {"--unit", "px", "--pixel-size", "0.1625um"}, 35, "0.1625e-6", "59.630 58.527",
+         "68.498 60.392", ""},
+        // Semicolons, and cells emptied for a data-cleaning lesson: particle 3 has no Minor
+        // axis, particle 5 no Major.
+        {"blobs-semicolons-with-gaps.csv", {"--unit", "px", "--pixel-size", "1um"}, 0, "", "", "",
+         "quorvalen-import: T, line 4 (particle 3): no Minor axis (--skip-invalid leaves such rows out)\n"},
+        {"blobs-semicolons-with-gaps.csv", {"--unit", "px", "--pixel-size", "1um", "--skip-invalid"}, 18, "1e-6",
+         "5.987 3.828", "3.975 3.203",
+         "quorvalen-import: skipped 2 rows with an axis missing, not a number, zero or negative: lines 4 and 6\n"},
+        // Measured without "Fit ellipse": a CSV with empty row numbers, and a tab-separated .xls.
+        {"inclusion-bodies-no-ellipse.csv", {"--unit", "um"}, 0, "", "", "",
+         "quorvalen-import: T has no Major and Minor columns (its columns: \"\", \"Label\", \"Area\", \"Mean\", \"Min\", "
+         "\"Max\", \"X\", \"Y\", \"IntDen\", \"RawIntDen\", \"Slice\", \"Frame\", \"Background\")" + fitEllipse},
+        {"insects-area-only.xls", {"--unit", "um"}, 0, "", "", "",
+         "quorvalen-import: T has no Major and Minor columns (its columns: \"\", \"Area\", \"Mean\", \"Min\", \"Max\")" +
+             fitEllipse},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.table) + (c.args.back() == "--skip-invalid" ? " --skip-invalid" : ""));
+        fs::remove_all(dir / "out");
+        fs::create_directory(dir / "out");
+        const std::string table = (real / c.table).string();
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--output", (dir / "out").string(), table});
+        const RunResult r = run(args);
+        std::string err = c.err;
+        if (const std::size_t at = err.find(": T"); at != std::string::npos) err.replace(at + 2, 1, table);
+        EXPECT_EQ(r.err, err);
+        if (c.particles == 0) {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_TRUE(filesIn(dir / "out").empty());
+            continue;
+        }
+        ASSERT_EQ(r.status, 0);
+        const std::string name = fs::path(c.table).stem().string();
+        const std::string written = (dir / "out" / (name + ".dat")).string();
+        EXPECT_EQ(r.out, written + "\n");
+        const auto lines = splitLines(readWhole(written));
+        ASSERT_EQ(lines.size(), c.particles + 5);
+        EXPECT_EQ(lines[0], name);
+        EXPECT_EQ(lines[1], c.scaleFactor);
+        EXPECT_EQ(lines[2], "0");  // no circles
+        EXPECT_EQ(lines[3], std::to_string(c.particles));
+        EXPECT_EQ(lines[4], c.first);
+        EXPECT_EQ(lines[3 + c.particles], c.last);
+        EXPECT_EQ(lines.back(), "0");  // no rectangles
+        EXPECT_EQ(axesOf({written}).size(), c.particles);  // the report reads every one
+    }
+}
+
 // Parts are numbered to sort in the table's order, and parts of an earlier import that
 // this one does not replace are named, so that NAME-*.dat does not mix two imports.
 TEST_F(ImportTest, PartsSortAndEarlierPartsAreNamed) {
