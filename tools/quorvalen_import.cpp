@@ -298,12 +298,41 @@ std::string axisProblemText(const ResultsTable& table) {
     return {};
 }
 
+bool containsIgnoringCase(std::string_view text, std::string_view part) {
+    return std::search(text.begin(), text.end(), part.begin(), part.end(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           }) != text.end();
+}
+
+// The one column whose name holds the word (scikit-image's "major_axis_length",
+// CellProfiler's "AreaShape_MajorAxisLength"), or empty when none or several do.
+std::string onlyColumnNaming(const std::vector<std::string>& columns, std::string_view word) {
+    std::string found;
+    for (const std::string& column : columns) {
+        if (!containsIgnoringCase(column, word)) continue;
+        if (!found.empty()) return {};
+        found = column;
+    }
+    return found;
+}
+
+// A table with neither column may come from another program that names the fitted
+// ellipse's axes its own way: ticking "Fit ellipse" in ImageJ would not help there.
+std::string missingColumnsHint(const ResultsTable& table, bool major, bool minor) {
+    const std::string majorLike = onlyColumnNaming(table.columns, "major");
+    const std::string minorLike = onlyColumnNaming(table.columns, "minor");
+    if (major || minor || majorLike.empty() || minorLike.empty())
+        return "tick \"Fit ellipse\" in Analyze > Set Measurements before Analyze Particles";
+    return "if \"" + printable(majorLike) + "\" and \"" + printable(minorLike) +
+           "\" hold the fitted ellipse's full axes, rename them Major and Minor";
+}
+
 std::string missingColumnsText(const ResultsTable& table) {
     const bool major = std::find(table.columns.begin(), table.columns.end(), "Major") != table.columns.end();
     const bool minor = std::find(table.columns.begin(), table.columns.end(), "Minor") != table.columns.end();
     const std::string lacking = !major && !minor ? "Major and Minor columns" : major ? "Minor column" : "Major column";
-    return " has no " + lacking + " (its columns: " + columnList(table.columns) +
-           "); tick \"Fit ellipse\" in Analyze > Set Measurements before Analyze Particles";
+    return " has no " + lacking + " (its columns: " + columnList(table.columns) + "); " +
+           missingColumnsHint(table, major, minor);
 }
 
 // Why a table that was read gives no particle.

@@ -185,6 +185,12 @@ TEST_F(ImportTest, BadTablesStopWithTheirLineAndWriteNothing) {
         {"no Minor column", "Major,minor\n1,2\n",
          " has no Minor column (its columns: \"Major\", \"minor\"); tick \"Fit ellipse\" in Analyze > Set Measurements "
          "before Analyze Particles"},
+        {"both axes named otherwise", "id,MAJOR,minor\n1,2,1\n",
+         " has no Major and Minor columns (its columns: \"id\", \"MAJOR\", \"minor\"); if \"MAJOR\" and \"minor\" hold "
+         "the fitted ellipse's full axes, rename them Major and Minor"},
+        {"two columns might be the major axis", "MajorMean,MajorSD,Minor_len\n2,0.1,1\n",
+         " has no Major and Minor columns (its columns: \"MajorMean\", \"MajorSD\", \"Minor_len\"); tick \"Fit ellipse\" in "
+         "Analyze > Set Measurements before Analyze Particles"},
         {"empty", "", " is empty: a Results table begins with its header row"},
         {"a header alone", "Major,Minor\n", " holds no particle: a header and no row"},
     };
@@ -309,10 +315,11 @@ TEST_F(ImportTest, RealShapedTablesImportOrSayWhy) {
     }
 }
 
-// Results tables saved by other labs with their own ImageJ and Fiji (tests/fixtures/real,
-// SOURCES.md says whose): each imports to the particles a scientist counts in it, the
+// Tables that other labs saved and published, most by their own ImageJ or Fiji
+// (tests/fixtures/real, SOURCES.md says whose): each imports to the particles a scientist counts in it, the
 // first and last written exactly as the table writes them, or is refused in words that
-// say what to do. The counts and axes were read off the tables with Python's csv module.
+// say what to do. The counts and axes were read off the tables with Python's csv module
+// (tests/fixtures/real/expected_figures.py).
 TEST_F(ImportTest, TablesFromOtherLabsImportAsWritten) {
     const fs::path real = fs::path(QUORVALEN_SOURCE_DIR) / "tests" / "fixtures" / "real";
     const std::string fitEllipse = "; tick \"Fit ellipse\" in Analyze > Set Measurements before Analyze Particles\n";
@@ -346,6 +353,11 @@ TEST_F(ImportTest, TablesFromOtherLabsImportAsWritten) {
         {"insects-area-only.xls", {"--unit", "um"}, 0, "", "", "",
          "quorvalen-import: T has no Major and Minor columns (its columns: \"\", \"Area\", \"Mean\", \"Min\", \"Max\")" +
              fitEllipse},
+        // Not ImageJ's: region properties from Python, the axes under their own names.
+        {"nuclei-regionprops.csv", {"--unit", "um"}, 0, "", "", "",
+         "quorvalen-import: T has no Major and Minor columns (its columns: \"area\", \"intensity_mean\", "
+         "\"major_axis_length\", \"minor_axis_length\", \"aspect_ratio\"); if \"major_axis_length\" and "
+         "\"minor_axis_length\" hold the fitted ellipse's full axes, rename them Major and Minor\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.table) + (c.args.back() == "--skip-invalid" ? " --skip-invalid" : ""));

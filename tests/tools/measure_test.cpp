@@ -207,8 +207,9 @@ TestPixels textImage(const fs::path& path) {
 // Binary masks of a training course, saved as text images by ImageJ (tests/fixtures/real,
 // SOURCES.md says whose): a blob, and the blob dilated and eroded by one pixel. Each is one
 // lumen, coarse (a few pixels across). The expected figures were computed apart from the
-// program (a few lines of Python: the five-point scheme with the wall on the pixel faces,
-// solved by Gaussian elimination; the pixel moments with each pixel a unit square).
+// program (tests/fixtures/real/expected_figures.py: the five-point scheme with the wall on
+// the pixel faces, solved by Gaussian elimination; the pixel moments with each pixel a unit
+// square).
 TEST_F(MeasureTest, TextImagesOfATrainingCourseMeasureAsComputedApart) {
     const fs::path real = fs::path(QUORVALEN_SOURCE_DIR) / "tests" / "fixtures" / "real";
     const struct {
