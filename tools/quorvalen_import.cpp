@@ -321,7 +321,7 @@ std::string onlyColumnNaming(const std::vector<std::string>& columns, std::strin
 std::string missingColumnsHint(const ResultsTable& table, bool major, bool minor) {
     const std::string majorLike = onlyColumnNaming(table.columns, "major");
     const std::string minorLike = onlyColumnNaming(table.columns, "minor");
-    if (major || minor || majorLike.empty() || minorLike.empty())
+    if (major || minor || majorLike.empty() || minorLike.empty() || majorLike == minorLike)
         return "tick \"Fit ellipse\" in Analyze > Set Measurements before Analyze Particles";
     return "if \"" + printable(majorLike) + "\" and \"" + printable(minorLike) +
            "\" hold the fitted ellipse's full axes, rename them Major and Minor";
