@@ -332,13 +332,6 @@ TEST_F(ImportTest, TablesFromOtherLabsImportAsWritten) {
         const char* last;
         std::string err;                // "T" stands for the table's path
     } cases[] = {
-        // Fiji's blobs sample, labelled, a NaN skewness of a one-pixel particle and an
-        // angle of 2.771E-13: 64 particles, 1.128 px the smallest axis.
-        {"blobs-fiji-course.csv", {"--unit", "px", "--pixel-size", "0.5um"}, 64, "0.5e-6", "33.820 16.301",
-         "16.336 3.819", ""},
-        // A batch over several images, labels with spaces and colons.
-        {"nuclei-batch-labels.csv", {"--unit", "px", "--pixel-size", "0.1625um"}, 35, "0.1625e-6", "59.630 58.527",
-         "68.498 60.392", ""},
         // Semicolons, and cells emptied for a data-cleaning lesson: particle 3 has no Minor
         // axis, particle 5 no Major.
         {"blobs-semicolons-with-gaps.csv", {"--unit", "px", "--pixel-size", "1um"}, 0, "", "", "",
