@@ -23,8 +23,8 @@
 #include "core/file_refusal.h"
 #include "core/regular_file.h"
 #include "files/safe_write.h"
+#include "tables/results_table.h"
 #include "tools/data_file_parts.h"
-#include "tools/results_table.h"
 
 namespace {
 

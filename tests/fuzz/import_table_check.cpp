@@ -16,8 +16,8 @@
 
 #include "core/analysis_state.h"
 #include "core/data_file.h"
+#include "tables/results_table.h"
 #include "tests/fuzz/fuzz_checks.h"
-#include "tools/results_table.h"
 
 namespace {
 
