@@ -10,11 +10,11 @@ program sees it) until the page, read through accessibility, shows all 38 lines 
 "1000 files read". The window loads on its own thread, one file after the other, as the
 report does with -j 1.
 
-Past 30000 conduits the window notes for every further file that SaveClip cannot take
-them ("Too many cells for SaveClip", a box titled "Note"): 990 boxes for this study, which
-the report prints as lines. The bench answers each box with Enter as soon as it shows, and
-measures both the wall time (boxes and all) and the processor time the program spent
-(/proc: user and system), which leaves out the time a box waits for its answer.
+Past 30000 conduits every further file is kept out of the SaveClip list, and the window
+says so once for the whole Open ("Too many cells for SaveClip", a box titled "Note"); the
+report prints it as a line for each file. The bench answers each box with Enter as soon as
+it shows, and measures both the wall time and the processor time the program spent (/proc:
+user and system), which leaves out the time a box waits for its answer.
 
 Report: `quorvalen-report -j 1` on the same 1000 paths, its output thrown away, timed from
 start to exit, wall and processor time. Both are warm: the files are read once before

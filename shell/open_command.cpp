@@ -159,6 +159,7 @@ void openDataFiles(HWND owner) {
         if (error != 0) reportDialogFailure(owner, error);
         return;
     }
+    const OneOpen oneOpen;
     SelectionCursor cursor = beginSelection(buffers.fileNames.data(), buffers.fileNames.size(), settings.nFileOffset);
     while (nextSelectedPath(cursor, FOLDER_SEPARATOR, buffers.chosenPath.data(), buffers.chosenPath.size())) {
         loadChosenFile(owner, buffers.chosenPath.data());
@@ -169,6 +170,7 @@ void openDataFiles(HWND owner) {
 // refused with its full name, as a chosen one is.
 void openDroppedFiles(HWND owner, HDROP drop) {
     UINT count = DragQueryFileA(drop, 0xFFFFFFFFu, nullptr, 0);
+    const OneOpen oneOpen;
     std::string path;
     for (UINT i = 0; i < count; ++i) {
         UINT length = DragQueryFileA(drop, i, nullptr, 0);
@@ -182,6 +184,7 @@ void openDroppedFiles(HWND owner, HDROP drop) {
 }
 
 void openNamedFiles(HWND owner, const char* arguments) {
+    const OneOpen oneOpen;
     loadNamedFiles(analysisState, owner, arguments, hydraulicsFileLoaded);
     refreshHydraulicsWindow();
 }

@@ -1,5 +1,8 @@
 // Program start-up and its process-wide values: the strings, the window class, the
 // settings file, the main window and the message loop.
+#include <cstring>
+
+#include "core/statistics.h"
 #include "shell/resource.h"
 #include "shell/shell.h"
 
@@ -12,6 +15,17 @@ int placementLoaded;
 const char* startupArguments = "";
 
 namespace {
+
+bool oneOpenLoading = false;
+bool saveClipNotedInThisOpen = false;
+
+// True for the SaveClip note after its first showing in the same Open.
+bool isRepeatedSaveClipNote(const char* text) {
+    if (!oneOpenLoading || std::strcmp(text, SAVECLIP_FULL_TEXT) != 0) return false;
+    if (saveClipNotedInThisOpen) return true;
+    saveClipNotedInThisOpen = true;
+    return false;
+}
 
 // With these the system chooses the window's position and size itself.
 constexpr WindowPlacement DEFAULT_PLACEMENT{CW_USEDEFAULT, 0, CW_USEDEFAULT, 0};
@@ -28,7 +42,15 @@ int32_t extent(LONG low, LONG high) {
 
 }  // namespace
 
+OneOpen::OneOpen() {
+    oneOpenLoading = true;
+    saveClipNotedInThisOpen = false;
+}
+
+OneOpen::~OneOpen() { oneOpenLoading = false; }
+
 void showMessageBox(MessageOwner owner, const char* text, const char* caption, MessageIcon icon) {
+    if (isRepeatedSaveClipNote(text)) return;
     MessageBoxA(static_cast<HWND>(owner), text, caption, static_cast<UINT>(MB_OK) | messageBoxIcon(icon));
 }
 

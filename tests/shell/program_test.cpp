@@ -775,6 +775,41 @@ TEST_F(Program, SaveClipRefusesThirtyThousandCellsBeforeLookingAtTheData) {
         << r.transcript;
 }
 
+TEST_F(Program, OneOpenPastTheSaveClipCapacityNotesOnceAndEachLaterOpenNotesAgain) {
+    // 3000 values a file: the tenth reaches the list's capacity, so ten of the fourteen
+    // files of one Open, dropped files or files named at start are held back from it.
+    std::vector<std::string> names;
+    for (int i = 0; i < 16; ++i) {
+        names.push_back("big" + std::to_string(i) + ".dat");
+        write(names.back(), dataFile(std::vector<const char*>(1000, "50"), 1000, 1000));
+    }
+    auto joined = [&](std::size_t first, std::size_t last) {
+        std::string text;
+        for (std::size_t i = first; i < last; ++i) text += " " + names[i];
+        return text;
+    };
+    const std::string note = R"(messagebox owner w1 caption "Note" icon information text "Too many cells for SaveClip")";
+    struct Case {
+        const char* how;
+        std::string script;
+        std::string commandLine;
+        std::size_t notes;
+    };
+    const Case cases[] = {
+        {"one Open, then two Opens of one file", "pick ." + joined(0, 14) + "\nmenu File/Open...\npick . " + names[14] +
+             "\nmenu File/Open...\npick . " + names[15] + "\nmenu File/Open...\nmenu File/Exit\n", "", 3},
+        {"one drop", "drop" + joined(0, 14) + "\nmenu File/Exit\n", "", 1},
+        {"files named at start", "menu File/Exit\n", programCommandLine() + joined(0, 14), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        Session r = run(c.script, c.commandLine);
+        EXPECT_EQ(linesStartingWith(r.transcript, {note}).size(), c.notes) << r.transcript;
+        const std::string filesRead = c.notes == 3 ? "\"16 files read\"" : "\"14 files read\"";
+        EXPECT_NE(r.transcript.find(filesRead), std::string::npos) << r.transcript;
+    }
+}
+
 // ---------------------------------------------------------------- the example session
 
 TEST_F(Program, TheExampleSessionRunsCleanOverTheExampleData) {
