@@ -23,8 +23,8 @@
 #include "core/file_refusal.h"
 #include "core/regular_file.h"
 #include "files/safe_write.h"
+#include "tables/results_table.h"
 #include "tools/data_file_parts.h"
-#include "tools/results_table.h"
 
 namespace {
 
@@ -491,20 +491,16 @@ int runImport(const ImportRequest& request) {
     return std::fflush(stdout) == 0 ? EXIT_IMPORTED : EXIT_NOT_IMPORTED;
 }
 
+void printHelp(std::FILE* out) {
+    std::fputs(USAGE, out);
+    cli::printOptionHelp(out, IMPORT_OPTIONS, "the next argument is the table");
+    std::fputs(USAGE_END, out);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const ImportRequest request = parseCommandLine(argc, argv);
-    if (!request.error.empty()) return cli::reportUsageError(IMPORT_PROGRAM, request.error);
-    if (request.help) {
-        std::fputs(USAGE, stdout);
-        cli::printOptionHelp(stdout, IMPORT_OPTIONS, "the next argument is the table");
-        std::fputs(USAGE_END, stdout);
-        return EXIT_IMPORTED;
-    }
-    if (request.version) {
-        cli::printVersion(IMPORT_PROGRAM);
-        return EXIT_IMPORTED;
-    }
-    return runImport(request);
+    const auto answered = cli::answerBeforeWork(IMPORT_PROGRAM, request.error, request.help, request.version, printHelp);
+    return answered ? *answered : runImport(request);
 }
