@@ -24,6 +24,7 @@
 #include "core/regular_file.h"
 #include "files/safe_write.h"
 #include "tables/results_table.h"
+#include "tables/table_problem.h"
 #include "tools/data_file_parts.h"
 
 namespace {
@@ -236,23 +237,6 @@ std::string refusalWords(RefusalReason reason) {
     return text;
 }
 
-// Text as it may be printed: a control byte (which would move the cursor, ring or cut
-// the line) is written as \xNN.
-std::string printable(std::string_view text) {
-    std::string shown;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte != 0x7F) {
-            shown += c;
-            continue;
-        }
-        char escaped[8];
-        std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-        shown += escaped;
-    }
-    return shown;
-}
-
 // The whole table, or false after saying why it cannot be read.
 bool readTable(const std::string& path, std::string& text) {
     OpenFailure failure = OpenFailure::none;
@@ -270,98 +254,16 @@ bool readTable(const std::string& path, std::string& text) {
     return !failed;
 }
 
-std::string columnList(const std::vector<std::string>& columns) {
-    std::string list;
-    for (const std::string& column : columns) list.append(list.empty() ? "\"" : ", \"").append(printable(column)).append("\"");
-    return list;
-}
-
-const char SAVE_AS_CSV[] =
-    "save the Results table as CSV (in ImageJ, File > Save As in the Results window; in a "
-    "spreadsheet, Save As > CSV)";
-
 const char SKIP_HINT[] = " (--skip-invalid leaves such rows out)";
-
-std::string axisProblemText(const ResultsTable& table) {
-    const std::string found = "\"" + printable(table.found) + "\"";
-    switch (table.fault) {
-        case AxisFault::missing: return "no " + table.column + " axis" + SKIP_HINT;
-        case AxisFault::notANumber:
-            if (table.found.find(',') != std::string::npos)
-                return "the " + table.column + " axis " + found + " is not a number (a decimal comma? numbers use a point)";
-            return "the " + table.column + " axis " + found + " is not a number" + SKIP_HINT;
-        case AxisFault::notPositive: return "the " + table.column + " axis " + found + " is zero or negative" + SKIP_HINT;
-        case AxisFault::outOfRange:
-            return "the " + table.column + " axis " + found + " is 0 or infinite once scaled to metres as a 32-bit value" +
-                   SKIP_HINT;
-    }
-    return {};
-}
-
-bool containsIgnoringCase(std::string_view text, std::string_view part) {
-    return std::search(text.begin(), text.end(), part.begin(), part.end(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           }) != text.end();
-}
-
-// The one column whose name holds the word (scikit-image's "major_axis_length",
-// CellProfiler's "AreaShape_MajorAxisLength"), or empty when none or several do.
-std::string onlyColumnNaming(const std::vector<std::string>& columns, std::string_view word) {
-    std::string found;
-    for (const std::string& column : columns) {
-        if (!containsIgnoringCase(column, word)) continue;
-        if (!found.empty()) return {};
-        found = column;
-    }
-    return found;
-}
-
-// A table with neither column may come from another program that names the fitted
-// ellipse's axes its own way: ticking "Fit ellipse" in ImageJ would not help there.
-std::string missingColumnsHint(const ResultsTable& table, bool major, bool minor) {
-    const std::string majorLike = onlyColumnNaming(table.columns, "major");
-    const std::string minorLike = onlyColumnNaming(table.columns, "minor");
-    if (major || minor || majorLike.empty() || minorLike.empty() || majorLike == minorLike)
-        return "tick \"Fit ellipse\" in Analyze > Set Measurements before Analyze Particles";
-    return "if \"" + printable(majorLike) + "\" and \"" + printable(minorLike) +
-           "\" hold the fitted ellipse's full axes, rename them Major and Minor";
-}
-
-std::string missingColumnsText(const ResultsTable& table) {
-    const bool major = std::find(table.columns.begin(), table.columns.end(), "Major") != table.columns.end();
-    const bool minor = std::find(table.columns.begin(), table.columns.end(), "Minor") != table.columns.end();
-    const std::string lacking = !major && !minor ? "Major and Minor columns" : major ? "Minor column" : "Major column";
-    return " has no " + lacking + " (its columns: " + columnList(table.columns) + "); " +
-           missingColumnsHint(table, major, minor);
-}
-
-// Why a table that was read gives no particle.
-std::string noParticleText(const ResultsTable& table) {
-    if (table.summaryRows == 0 && table.skippedLines.empty()) return " holds no particle: a header and no row";
-    return " holds no particle: every row was left out (" + std::to_string(table.summaryRows) + " summary, " +
-           std::to_string(table.skippedLines.size()) + " invalid)";
-}
 
 // Why the table gives no particles, in one line after the program's name.
 std::string tableProblemText(const std::string& path, const ResultsTable& table) {
-    const std::string shownPath = printable(path);
-    const std::string where = shownPath + ", line " + std::to_string(table.line);
-    switch (table.problem) {
-        case TableProblem::none: return shownPath + noParticleText(table);
-        case TableProblem::empty: return shownPath + " is empty: a Results table begins with its header row";
-        case TableProblem::spreadsheet: return shownPath + " is a spreadsheet workbook, not a text table: " + SAVE_AS_CSV;
-        case TableProblem::binary: return shownPath + " is not a text table (it holds binary bytes): " + SAVE_AS_CSV;
-        case TableProblem::noHeader:
-            return where + ": the first line holds numbers, not column names: save the table with its headers "
-                           "(in ImageJ, tick \"Save column headers\" in Edit > Options > Input/Output)";
-        case TableProblem::noAxisColumns: return shownPath + missingColumnsText(table);
-        case TableProblem::shortRow:
-            return where + ": the row has " + std::to_string(table.fields) + " of " + std::to_string(table.headerFields) +
-                   " fields: the table may have been cut short";
-        case TableProblem::badAxis:
-            return where + " (particle " + std::to_string(table.particle) + "): " + axisProblemText(table);
-    }
-    return {};
+    const TableProblemWords problem = tableProblemWords(table);
+    std::string text = printable(path);
+    if (problem.atLine) text += ", line " + std::to_string(table.line);
+    if (problem.particle > 0) text += " (particle " + std::to_string(problem.particle) + ")";
+    text += problem.atLine ? ": " : " ";
+    return text + problem.words + (problem.skippable ? SKIP_HINT : "");
 }
 
 // "lines 4, 9 and 17", the first ten of them, and how many more.
