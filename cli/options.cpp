@@ -182,12 +182,22 @@ void printOptionHelp(std::FILE* out, std::span<const OptionHelp> rows, const cha
     for (const OptionHelp& row : common) printHelpRow(out, row);
 }
 
-int reportUsageError(const char* program, const std::string& problem) {
-    std::fprintf(stderr, "%s: %s (try '%s --help')\n", program, problem.c_str(), program);
-    return EXIT_USAGE;
+std::optional<int> answerBeforeWork(const char* program, const std::string& error, bool help, bool version,
+                                    PrintHelp printHelp) {
+    if (!error.empty()) {
+        std::fprintf(stderr, "%s: %s (try '%s --help')\n", program, error.c_str(), program);
+        return EXIT_USAGE;
+    }
+    if (help) {
+        printHelp(stdout);
+        return 0;
+    }
+    if (version) {
+        std::printf("%s (Quorvalen) %s\n", program, QUORVALEN_VERSION);
+        return 0;
+    }
+    return std::nullopt;
 }
-
-void printVersion(const char* program) { std::printf("%s (Quorvalen) %s\n", program, QUORVALEN_VERSION); }
 
 std::string quoted(std::string_view text) {
     static constexpr char HEX[] = "0123456789ABCDEF";

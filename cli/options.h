@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -84,11 +85,16 @@ void printOptionHelp(std::FILE* out, const Option<Request> (&options)[N], const 
     printOptionHelp(out, rows, endOfOptions);
 }
 
-// "PROGRAM: PROBLEM (try 'PROGRAM --help')" on standard error; returns EXIT_USAGE.
-int reportUsageError(const char* program, const std::string& problem);
+// Prints a program's whole --help text to out.
+using PrintHelp = void (*)(std::FILE* out);
 
-// "PROGRAM (Quorvalen) VERSION" on standard output.
-void printVersion(const char* program);
+// What every program answers before its work when the command line asks for none: a usage
+// error is "PROGRAM: PROBLEM (try 'PROGRAM --help')" on standard error and EXIT_USAGE;
+// --help prints the program's help, --version "PROGRAM (Quorvalen) VERSION", both on
+// standard output and with status 0. Checked in that order. Nothing when the command line
+// asks for the program's work, whose status is the program's own.
+std::optional<int> answerBeforeWork(const char* program, const std::string& error, bool help, bool version,
+                                    PrintHelp printHelp);
 
 // What the user wrote, in single quotes, with control characters escaped (\n, \t, \xNN),
 // so that a message stays one line whatever the argument held.

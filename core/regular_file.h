@@ -1,6 +1,7 @@
-// Opening files that the program reads or writes as documents: only regular files.
-// A FIFO would make the program wait for a writer (or a reader) that may never come, and a
-// device such as /dev/zero never ends; both are treated like a file that cannot be opened.
+// Opening files that the program reads as documents: only regular files. A FIFO would
+// make the program wait for a writer that may never come, and a device such as /dev/zero
+// never ends; both are treated like a file that cannot be opened. (What the program writes
+// for the user goes through files/safe_write.h, whole or not at all.)
 #pragma once
 
 #include <cstddef>
@@ -13,10 +14,6 @@ enum class OpenFailure { none, missing, noPermission, folder, notRegularFile, na
 // regular file, and then says why in *failure when failure is not null. Never waits for
 // the other end of a FIFO.
 std::FILE* openRegularFileForReading(const char* path, OpenFailure* failure = nullptr);
-
-// Creates or empties path and opens it for writing in text mode, or returns null when it
-// cannot be opened or is not a regular file (nothing is then written or emptied).
-std::FILE* openRegularFileForWriting(const char* path);
 
 // Opens bytes held in memory for binary reading, as a file of that content would read;
 // null when the system cannot. The bytes must outlive the stream.

@@ -55,19 +55,6 @@ std::FILE* openRegularFileForReading(const char* path, OpenFailure* failure) {
     return file;
 }
 
-std::FILE* openRegularFileForWriting(const char* path) {
-    // Emptied only once it is known to be a regular file: O_TRUNC at the open would act
-    // before the check.
-    OpenFailure ignored = OpenFailure::none;
-    std::FILE* file =
-        adoptRegularFile(open(path, O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666), "w", ignored);
-    if (file != nullptr && ftruncate(fileno(file), 0) != 0) {
-        std::fclose(file);
-        return nullptr;
-    }
-    return file;
-}
-
 std::FILE* openMemoryForReading(const char* bytes, std::size_t size) {
     // No bytes read as an empty file; the stream wants a buffer all the same.
     static char nothing[1];

@@ -22,25 +22,27 @@ FLOORS = {
     "hydraulics": (2, ["core"]),
     "figure": (2, ["core", "files"]),
     "lumen": (2, ["core"]),  # measuring conduits in an image
+    "tables": (2, ["core"]),  # ImageJ's Results tables, for the importer and the window alike
     "view": (2, ["core"]),
     # Our Win32 layer needs of the ground only the UTF-8 helper and the command-line parser.
     "platform": (2, ["core/utf8.h", "cli"]),
     # What the report and the window show of the hydraulics, in one wording.
     "summary": (3, ["core", "hydraulics", "figure", "view"]),
-    # The shell speaks Win32 through our header alone, never the layer behind it.
-    "tools": (4, ["core", "cli", "files", "hydraulics", "figure", "lumen", "view", "summary"]),
-    # The window opens what the tools read: a Results table through the importer's reader,
-    # a segmented image through the measurement's lumina; it shows the hydraulics as the
-    # report does.
-    "shell": (5, ["core", "cli", "files", "lumen", "view", "hydraulics", "figure", "summary", "platform/win32.h",
-                  "platform/command_line.h", "tools/results_table.h"]),
+    # The programs, side by side on the top floor: the command-line tools and the window.
+    # Neither includes the other; what both need stands below them.
+    "tools": (4, ["core", "cli", "files", "hydraulics", "figure", "lumen", "tables", "view", "summary"]),
+    # The window opens what the tools read (a Results table, a segmented image's lumina) with
+    # the same readers, and shows the hydraulics as the report does. It speaks Win32 through
+    # our header alone, never the layer behind it.
+    "shell": (4, ["core", "cli", "files", "lumen", "tables", "view", "hydraulics", "figure", "summary",
+                  "platform/win32.h", "platform/command_line.h"]),
 }
 
 # Folders that are not part of a program and may include any floor.
 ABOVE_ALL = {"tests", "bench"}
 
 # Folders that must run on any desktop: no system header of one.
-PLATFORM_FREE = {"core", "cli", "files", "hydraulics", "figure", "lumen", "view", "summary"}
+PLATFORM_FREE = {"core", "cli", "files", "hydraulics", "figure", "lumen", "tables", "view", "summary"}
 DESKTOP_HEADER = re.compile(
     r"(windows|windef|winbase|wingdi|winuser|commdlg|shellapi|shlobj)\.h$|^(gtk|gdk|glib|X11)/",
     re.IGNORECASE)

@@ -14,7 +14,7 @@
 #include "lumen/lumen_flow.h"
 #include "lumen/lumina.h"
 #include "lumen/segmented_image.h"
-#include "tools/results_table.h"
+#include "tables/results_table.h"
 
 namespace {
 

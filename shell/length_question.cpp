@@ -13,7 +13,7 @@
 #include "shell/open_selection.h"
 #include "shell/resource.h"
 #include "shell/shell.h"
-#include "tools/length_unit.h"
+#include "tables/length_unit.h"
 
 namespace {
 

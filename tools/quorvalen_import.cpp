@@ -23,9 +23,10 @@
 #include "core/file_refusal.h"
 #include "core/regular_file.h"
 #include "files/safe_write.h"
+#include "tables/length_unit.h"
+#include "tables/results_table.h"
+#include "tables/table_problem.h"
 #include "tools/data_file_parts.h"
-#include "tools/length_unit.h"
-#include "tools/results_table.h"
 
 namespace {
 
@@ -195,23 +196,6 @@ std::string refusalWords(RefusalReason reason) {
     return text;
 }
 
-// Text as it may be printed: a control byte (which would move the cursor, ring or cut
-// the line) is written as \xNN.
-std::string printable(std::string_view text) {
-    std::string shown;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte != 0x7F) {
-            shown += c;
-            continue;
-        }
-        char escaped[8];
-        std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-        shown += escaped;
-    }
-    return shown;
-}
-
 // The whole table, or false after saying why it cannot be read.
 bool readTable(const std::string& path, std::string& text) {
     OpenFailure failure = OpenFailure::none;
@@ -229,69 +213,16 @@ bool readTable(const std::string& path, std::string& text) {
     return !failed;
 }
 
-std::string columnList(const std::vector<std::string>& columns) {
-    std::string list;
-    for (const std::string& column : columns) list.append(list.empty() ? "\"" : ", \"").append(printable(column)).append("\"");
-    return list;
-}
-
-const char SAVE_AS_CSV[] =
-    "save the Results table as CSV (in ImageJ, File > Save As in the Results window; in a "
-    "spreadsheet, Save As > CSV)";
-
 const char SKIP_HINT[] = " (--skip-invalid leaves such rows out)";
-
-std::string axisProblemText(const ResultsTable& table) {
-    const std::string found = "\"" + printable(table.found) + "\"";
-    switch (table.fault) {
-        case AxisFault::missing: return "no " + table.column + " axis" + SKIP_HINT;
-        case AxisFault::notANumber:
-            if (table.found.find(',') != std::string::npos)
-                return "the " + table.column + " axis " + found + " is not a number (a decimal comma? numbers use a point)";
-            return "the " + table.column + " axis " + found + " is not a number" + SKIP_HINT;
-        case AxisFault::notPositive: return "the " + table.column + " axis " + found + " is zero or negative" + SKIP_HINT;
-        case AxisFault::outOfRange:
-            return "the " + table.column + " axis " + found + " is 0 or infinite once scaled to metres as a 32-bit value" +
-                   SKIP_HINT;
-    }
-    return {};
-}
-
-std::string missingColumnsText(const ResultsTable& table) {
-    const bool major = std::find(table.columns.begin(), table.columns.end(), "Major") != table.columns.end();
-    const bool minor = std::find(table.columns.begin(), table.columns.end(), "Minor") != table.columns.end();
-    const std::string lacking = !major && !minor ? "Major and Minor columns" : major ? "Minor column" : "Major column";
-    return " has no " + lacking + " (its columns: " + columnList(table.columns) +
-           "); tick \"Fit ellipse\" in Analyze > Set Measurements before Analyze Particles";
-}
-
-// Why a table that was read gives no particle.
-std::string noParticleText(const ResultsTable& table) {
-    if (table.summaryRows == 0 && table.skippedLines.empty()) return " holds no particle: a header and no row";
-    return " holds no particle: every row was left out (" + std::to_string(table.summaryRows) + " summary, " +
-           std::to_string(table.skippedLines.size()) + " invalid)";
-}
 
 // Why the table gives no particles, in one line after the program's name.
 std::string tableProblemText(const std::string& path, const ResultsTable& table) {
-    const std::string shownPath = printable(path);
-    const std::string where = shownPath + ", line " + std::to_string(table.line);
-    switch (table.problem) {
-        case TableProblem::none: return shownPath + noParticleText(table);
-        case TableProblem::empty: return shownPath + " is empty: a Results table begins with its header row";
-        case TableProblem::spreadsheet: return shownPath + " is a spreadsheet workbook, not a text table: " + SAVE_AS_CSV;
-        case TableProblem::binary: return shownPath + " is not a text table (it holds binary bytes): " + SAVE_AS_CSV;
-        case TableProblem::noHeader:
-            return where + ": the first line holds numbers, not column names: save the table with its headers "
-                           "(in ImageJ, tick \"Save column headers\" in Edit > Options > Input/Output)";
-        case TableProblem::noAxisColumns: return shownPath + missingColumnsText(table);
-        case TableProblem::shortRow:
-            return where + ": the row has " + std::to_string(table.fields) + " of " + std::to_string(table.headerFields) +
-                   " fields: the table may have been cut short";
-        case TableProblem::badAxis:
-            return where + " (particle " + std::to_string(table.particle) + "): " + axisProblemText(table);
-    }
-    return {};
+    const TableProblemWords problem = tableProblemWords(table);
+    std::string text = printable(path);
+    if (problem.atLine) text += ", line " + std::to_string(table.line);
+    if (problem.particle > 0) text += " (particle " + std::to_string(problem.particle) + ")";
+    text += problem.atLine ? ": " : " ";
+    return text + problem.words + (problem.skippable ? SKIP_HINT : "");
 }
 
 // "lines 4, 9 and 17", the first ten of them, and how many more.
@@ -421,20 +352,16 @@ int runImport(const ImportRequest& request) {
     return std::fflush(stdout) == 0 ? EXIT_IMPORTED : EXIT_NOT_IMPORTED;
 }
 
+void printHelp(std::FILE* out) {
+    std::fputs(USAGE, out);
+    cli::printOptionHelp(out, IMPORT_OPTIONS, "the next argument is the table");
+    std::fputs(USAGE_END, out);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const ImportRequest request = parseCommandLine(argc, argv);
-    if (!request.error.empty()) return cli::reportUsageError(IMPORT_PROGRAM, request.error);
-    if (request.help) {
-        std::fputs(USAGE, stdout);
-        cli::printOptionHelp(stdout, IMPORT_OPTIONS, "the next argument is the table");
-        std::fputs(USAGE_END, stdout);
-        return EXIT_IMPORTED;
-    }
-    if (request.version) {
-        cli::printVersion(IMPORT_PROGRAM);
-        return EXIT_IMPORTED;
-    }
-    return runImport(request);
+    const auto answered = cli::answerBeforeWork(IMPORT_PROGRAM, request.error, request.help, request.version, printHelp);
+    return answered ? *answered : runImport(request);
 }

@@ -535,20 +535,16 @@ int runMeasure(const MeasureRequest& request) {
     return failed ? EXIT_NOT_MEASURED : EXIT_MEASURED;
 }
 
+void printHelp(std::FILE* out) {
+    std::fputs(USAGE, out);
+    cli::printOptionHelp(out, MEASURE_OPTIONS, "the images follow");
+    std::fputs(USAGE_END, out);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const MeasureRequest request = parseCommandLine(argc, argv);
-    if (!request.error.empty()) return cli::reportUsageError(MEASURE_PROGRAM, request.error);
-    if (request.help) {
-        std::fputs(USAGE, stdout);
-        cli::printOptionHelp(stdout, MEASURE_OPTIONS, "the images follow");
-        std::fputs(USAGE_END, stdout);
-        return EXIT_MEASURED;
-    }
-    if (request.version) {
-        cli::printVersion(MEASURE_PROGRAM);
-        return EXIT_MEASURED;
-    }
-    return runMeasure(request);
+    const auto answered = cli::answerBeforeWork(MEASURE_PROGRAM, request.error, request.help, request.version, printHelp);
+    return answered ? *answered : runMeasure(request);
 }

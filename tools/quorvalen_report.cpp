@@ -295,22 +295,18 @@ int runReport(const ReportRequest& request) {
     return status;
 }
 
+void printHelp(std::FILE* out) {
+    std::fputs(USAGE, out);
+    printReportOptions(out);
+    std::fputs(USAGE_UNITS, out);
+    writeUnitsHelp(out);
+    std::fputs(USAGE_END, out);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const ReportRequest request = parseReportCommandLine(argc, argv);
-    if (!request.error.empty()) return cli::reportUsageError(REPORT_PROGRAM, request.error);
-    if (request.help) {
-        std::fputs(USAGE, stdout);
-        printReportOptions(stdout);
-        std::fputs(USAGE_UNITS, stdout);
-        writeUnitsHelp(stdout);
-        std::fputs(USAGE_END, stdout);
-        return EXIT_LOADED;
-    }
-    if (request.version) {
-        cli::printVersion(REPORT_PROGRAM);
-        return EXIT_LOADED;
-    }
-    return runReport(request);
+    const auto answered = cli::answerBeforeWork(REPORT_PROGRAM, request.error, request.help, request.version, printHelp);
+    return answered ? *answered : runReport(request);
 }

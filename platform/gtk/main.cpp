@@ -28,6 +28,13 @@ const char USAGE_END[] =
     "Exit status: 0 when the window is closed, 1 when no display can be opened, 2 on a\n"
     "usage error.\n";
 
+// The window has no options of its own, only those of every program.
+void printHelp(std::FILE* out) {
+    std::fputs(USAGE, out);
+    cli::printOptionHelp(out, {}, "every later argument is a file");
+    std::fputs(USAGE_END, out);
+}
+
 // The module's instance handle: the traditional image base of a Windows executable.
 const auto INSTANCE = reinterpret_cast<HINSTANCE>(std::uintptr_t{0x400000});
 
@@ -51,18 +58,9 @@ int main(int argc, char** argv) {
         std::fputs("quorvalen: GTK cannot start\n", stderr);
         return 1;
     }
-    // The window has no options of its own, only those of every program.
     const cli::CommandLine line = cli::parseCommandLine(argc, argv);
-    if (!line.error.empty()) return cli::reportUsageError(PROGRAM, line.error);
-    if (line.help) {
-        std::fputs(USAGE, stdout);
-        cli::printOptionHelp(stdout, {}, "every later argument is a file");
-        std::fputs(USAGE_END, stdout);
-        return 0;
-    }
-    if (line.version) {
-        cli::printVersion(PROGRAM);
-        return 0;
+    if (const auto answered = cli::answerBeforeWork(PROGRAM, line.error, line.help, line.version, printHelp)) {
+        return *answered;
     }
     if (!gtk_init_check(&argc, &argv)) {
         std::fputs("quorvalen: cannot open a display (is DISPLAY or WAYLAND_DISPLAY set?)\n", stderr);

@@ -79,6 +79,12 @@ constexpr cli::Option<Options> OPTIONS[] = {
      {"--text-metrics CW,L", "the desktop's font cells: CW by L pixels (8,16 unless given)"}},
 };
 
+void printHelp(std::FILE* out) {
+    std::fputs(USAGE, out);
+    cli::printOptionHelp(out, OPTIONS, "every later argument is a file");
+    std::fputs(USAGE_END, out);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -89,16 +95,8 @@ int main(int argc, char** argv) {
     if (error.empty() && options.commandLineGiven && !line.operands.empty()) {
         error = cli::quotedProblem("", line.operands.front(), " cannot follow --command-line: name the files in TEXT");
     }
-    if (!error.empty()) return cli::reportUsageError(PROGRAM, error);
-    if (line.help) {
-        std::fputs(USAGE, stdout);
-        cli::printOptionHelp(stdout, OPTIONS, "every later argument is a file");
-        std::fputs(USAGE_END, stdout);
-        return 0;
-    }
-    if (line.version) {
-        cli::printVersion(PROGRAM);
-        return 0;
+    if (const auto answered = cli::answerBeforeWork(PROGRAM, error, line.help, line.version, printHelp)) {
+        return *answered;
     }
     if (!options.commandLineGiven) {
         const std::vector<std::string> files(line.operands.begin(), line.operands.end());

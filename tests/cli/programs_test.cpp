@@ -105,6 +105,9 @@ TEST_F(ProgramsTest, Report) {
         {{"-h"}, 0, "Usage: quorvalen-report [OPTION] FILE..."},
         {{"--version"}, 0, "quorvalen-report (Quorvalen) VERSION"},
         {{"--vers"}, 0, "quorvalen-report (Quorvalen) VERSION"},
+        // Every program answers a usage error before --help, and --help before --version.
+        {{"--help", "--bogus"}, 2, "quorvalen-report: unknown option '--bogus'" + REPORT_HINT},
+        {{"--version", "--help"}, 0, "Usage: quorvalen-report [OPTION] FILE..."},
         {{"--", "--json"}, 0, "Razizez Quorvalen"},
         {{"--json", "--", "--json"}, 0, "{"},
         {{"--bogus", "two.dat"}, 2, "quorvalen-report: unknown option '--bogus'" + REPORT_HINT},

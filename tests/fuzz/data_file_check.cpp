@@ -1,11 +1,8 @@
 // loadDataFile on arbitrary bytes: whatever the file holds, the record keeps its
 // invariants, a refused file changes nothing it must not and says so exactly once, and
 // the reader depends on nothing but the file.
-#include <unistd.h>
-
 #include <cinttypes>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -14,6 +11,7 @@
 #include "core/analysis_state.h"
 #include "core/message.h"
 #include "tests/fuzz/fuzz_checks.h"
+#include "tests/fuzz/scratch_load.h"
 
 namespace {
 
@@ -45,45 +43,6 @@ void recordMessage(MessageOwner, const char* text, const char* caption, MessageI
     ++messageLog.count;
 }
 
-// ---------------------------------------------------------------- the file on disk
-
-// One folder per process, in memory when /dev/shm exists, removed at exit.
-std::string dataFolder;
-std::string dataPath;
-
-void removeDataFolder() {
-    std::remove(dataPath.c_str());
-    rmdir(dataFolder.c_str());
-}
-
-const std::string& scratchPath() {
-    if (dataPath.empty()) {
-        const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-        std::string pattern = std::string(base) + "/quorvalen-fuzz-XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr) std::abort();
-        dataFolder = pattern;
-        dataPath = dataFolder + "/measured set.dat";  // a blank, as real names have
-        std::atexit(removeDataFolder);
-    }
-    return dataPath;
-}
-
-void writeFile(const uint8_t* data, std::size_t size) {
-    std::FILE* file = std::fopen(scratchPath().c_str(), "wb");
-    if (file == nullptr) std::abort();
-    if (size > 0 && std::fwrite(data, 1, size, file) != size) std::abort();
-    if (std::fclose(file) != 0) std::abort();
-}
-
-void writeText(const std::string& text) {
-    writeFile(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-}
-
-void loadScratch(AnalysisState& state) {
-    if (!setDataFilePath(state, scratchPath().c_str())) std::abort();
-    loadDataFile(state, nullptr);
-}
-
 // ---------------------------------------------------------------- records to start from
 
 enum Preset { fresh, afterGood, nearCapacity, afterFailure, nonFiniteSums, beyondCapacity, PRESET_COUNT };
@@ -102,14 +61,12 @@ std::string shapesFile(int circles, int ellipses, int rects) {
 }
 
 void loadText(AnalysisState& state, const std::string& text) {
-    writeText(text);
-    loadScratch(state);
+    writeScratchDataFile(text);
+    loadDataFile(state, nullptr);
 }
 
-void buildPreset(AnalysisState& state, int preset) {
-    std::memset(&state, 0, sizeof state);
-    resetAnalysis(state);
-    state.dataValid = 0;
+// What the record has loaded since the program started, as the preset says.
+void loadPreset(AnalysisState& state, int preset) {
     switch (preset) {
         case afterGood: loadText(state, GOOD_FILE); break;
         case nearCapacity: {
@@ -142,8 +99,8 @@ const AnalysisState& presetState(int preset) {
     if (!presets[preset]) {
         ShowMessageFn none = [](MessageOwner, const char*, const char*, MessageIcon) {};
         setShowMessage(none);
-        presets[preset] = std::make_unique<AnalysisState>();
-        buildPreset(*presets[preset], preset);
+        presets[preset] = scratchLoadRecord();
+        loadPreset(*presets[preset], preset);
     }
     return *presets[preset];
 }
@@ -272,17 +229,17 @@ Finding loadAndCheck(AnalysisState& state, const AnalysisState& start, Outcome& 
     std::memcpy(&state, &start, sizeof state);
     messageLog.count = 0;
     setShowMessage(recordMessage);
-    loadScratch(state);
+    loadDataFile(state, nullptr);
     setShowMessage(nullptr);
 
     if (Finding f = recordInvariants(state); !f.empty()) return f;
-    if (std::strcmp(state.dataFilePath, scratchPath().c_str()) != 0) return "the load changed dataFilePath";
+    if (std::strcmp(state.dataFilePath, scratchDataFilePath()) != 0) return "the load changed dataFilePath";
     outcome.accepted = state.dataValid == 1;
     outcome.messages = messageLog.count;
     outcome.firstMessage = messageLog.count > 0 ? messageLog.shown[0].text : "";
     if (!outcome.accepted) {
         if (const char* field = changedAccumulatedField(start, state)) return std::string("a refused file changed ") + field;
-        return refusalMessage(scratchPath());
+        return refusalMessage(scratchDataFilePath());
     }
     if (Finding f = acceptedMessages(state); !f.empty()) return f;
     return acceptedChanges(start, state);
@@ -317,10 +274,10 @@ Finding checkDataFileLoad(const uint8_t* data, std::size_t size) {
     }
     const AnalysisState& start = presetState(preset);
     const AnalysisState& freshStart = presetState(fresh);
-    writeFile(data, size);
+    writeScratchDataFile({reinterpret_cast<const char*>(data), size});
 
-    static std::unique_ptr<AnalysisState> state = std::make_unique<AnalysisState>();
-    static std::unique_ptr<AnalysisState> reference = std::make_unique<AnalysisState>();
+    static std::unique_ptr<AnalysisState> state = scratchLoadRecord();
+    static std::unique_ptr<AnalysisState> reference = scratchLoadRecord();
     Outcome outcome{};
     if (Finding f = loadAndCheck(*state, start, outcome); !f.empty()) return f;
     if (preset == fresh) return {};

@@ -57,7 +57,7 @@ Finding checkDataScanner(const uint8_t* data, std::size_t size);
 // NUL is the value, written in every spelling the option takes.
 Finding checkReportOptions(const uint8_t* data, std::size_t size);
 
-// The Results table reader of quorvalen-import: a first byte of flags (bit 0: skip invalid
+// The Results table reader that quorvalen-import and the window share: a first byte of flags (bit 0: skip invalid
 // rows), then the table. What it gives loads in the data file reader as the same
 // ellipses, and CR LF line ends, a byte order mark or blank lines at the end change
 // nothing it reads.

@@ -1,12 +1,9 @@
-// The Results table reader of quorvalen-import on arbitrary bytes: every particle it
-// gives is one the data file reader takes back as the same ellipse from the same axis
-// texts, and the ways a table's bytes vary in transit (CR LF line ends, a byte order mark,
-// blank lines at the end) change nothing it reads.
-#include <unistd.h>
-
+// The Results table reader (quorvalen-import's and the window's) on arbitrary bytes:
+// every particle it gives is one the data file reader takes back as the same ellipse from
+// the same axis texts, and the ways a table's bytes vary in transit (CR LF line ends, a
+// byte order mark, blank lines at the end) change nothing it reads.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -16,35 +13,16 @@
 
 #include "core/analysis_state.h"
 #include "core/data_file.h"
+#include "tables/results_table.h"
 #include "tests/fuzz/fuzz_checks.h"
-#include "tools/results_table.h"
+#include "tests/fuzz/scratch_load.h"
 
 namespace {
 
 constexpr const char SCALE_FACTOR[] = "0.000001";
 constexpr std::size_t PART_SIZE = MAX_SHAPES_PER_KIND;
 
-// ---------------------------------------------------------------- the data file on disk
-
-std::string dataFolder;
-std::string dataPath;
-
-void removeDataFolder() {
-    std::remove(dataPath.c_str());
-    rmdir(dataFolder.c_str());
-}
-
-const std::string& scratchPath() {
-    if (dataPath.empty()) {
-        const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-        std::string pattern = std::string(base) + "/quorvalen-import-fuzz-XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr) std::abort();
-        dataFolder = pattern;
-        dataPath = dataFolder + "/imported.dat";
-        std::atexit(removeDataFolder);
-    }
-    return dataPath;
-}
+// ---------------------------------------------------------------- the data file
 
 // One part as the importer lays it out: the set name, the scale factor, no circles, the
 // ellipses as "MAJOR MINOR" lines of the table's own texts, no rectangles.
@@ -53,13 +31,6 @@ std::string partText(const ResultsTable& table, std::size_t from, std::size_t co
     for (std::size_t i = from; i < from + count; ++i)
         text.append(table.particles[i].major).append(" ").append(table.particles[i].minor).append("\n");
     return text + "0\n";
-}
-
-void writeText(const std::string& text) {
-    std::FILE* file = std::fopen(scratchPath().c_str(), "wb");
-    if (file == nullptr) std::abort();
-    if (!text.empty() && std::fwrite(text.data(), 1, text.size(), file) != text.size()) std::abort();
-    if (std::fclose(file) != 0) std::abort();
 }
 
 bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
@@ -80,11 +51,10 @@ Finding axisTextFinding(const std::string& text, std::size_t particle) {
 // Every part loads in the data file reader as the same ellipses, in the same order, each
 // axis the 32-bit value of its text (the larger one as the major axis).
 Finding loadFinding(const ResultsTable& table) {
-    static std::unique_ptr<AnalysisState> state = std::make_unique<AnalysisState>();
-    if (!setDataFilePath(*state, scratchPath().c_str())) std::abort();
+    static std::unique_ptr<AnalysisState> state = scratchLoadRecord();
     for (std::size_t from = 0; from < table.particles.size(); from += PART_SIZE) {
         const std::size_t count = std::min(PART_SIZE, table.particles.size() - from);
-        writeText(partText(table, from, count));
+        writeScratchDataFile(partText(table, from, count));
         const FileRead read = scanDataFile(*state);
         if (read.refusal.kind != FileErrorKind::none) return "part from particle " + std::to_string(from + 1) + " is refused";
         if (state->fileEllipses != static_cast<int32_t>(count) || state->fileCircles != 0 || state->fileRects != 0)

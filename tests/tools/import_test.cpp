@@ -185,6 +185,12 @@ TEST_F(ImportTest, BadTablesStopWithTheirLineAndWriteNothing) {
         {"no Minor column", "Major,minor\n1,2\n",
          " has no Minor column (its columns: \"Major\", \"minor\"); tick \"Fit ellipse\" in Analyze > Set Measurements "
          "before Analyze Particles"},
+        {"both axes named otherwise", "id,MAJOR,minor\n1,2,1\n",
+         " has no Major and Minor columns (its columns: \"id\", \"MAJOR\", \"minor\"); if \"MAJOR\" and \"minor\" hold "
+         "the fitted ellipse's full axes, rename them Major and Minor"},
+        {"two columns might be the major axis", "MajorMean,MajorSD,Minor_len\n2,0.1,1\n",
+         " has no Major and Minor columns (its columns: \"MajorMean\", \"MajorSD\", \"Minor_len\"); tick \"Fit ellipse\" in "
+         "Analyze > Set Measurements before Analyze Particles"},
         {"empty", "", " is empty: a Results table begins with its header row"},
         {"a header alone", "Major,Minor\n", " holds no particle: a header and no row"},
     };
@@ -306,6 +312,76 @@ TEST_F(ImportTest, RealShapedTablesImportOrSayWhy) {
         const auto count = std::count(c.pairs.begin(), c.pairs.end(), '\n');
         EXPECT_EQ(readWhole(dir / "out" / "Results.dat"),
                   "Results\n" + c.scaleFactor + "\n0\n" + std::to_string(count) + "\n" + c.pairs + "0\n");
+    }
+}
+
+// Tables that other labs saved and published, most by their own ImageJ or Fiji
+// (tests/fixtures/real, SOURCES.md says whose): each imports to the particles a scientist counts in it, the
+// first and last written exactly as the table writes them, or is refused in words that
+// say what to do. The counts and axes were read off the tables with Python's csv module
+// (tests/fixtures/real/expected_figures.py).
+TEST_F(ImportTest, TablesFromOtherLabsImportAsWritten) {
+    const fs::path real = fs::path(QUORVALEN_SOURCE_DIR) / "tests" / "fixtures" / "real";
+    const std::string fitEllipse = "; tick \"Fit ellipse\" in Analyze > Set Measurements before Analyze Particles\n";
+    const struct {
+        const char* table;
+        std::vector<std::string> args;  // before the table
+        std::size_t particles;          // 0: refused, nothing written
+        const char* scaleFactor;
+        const char* first;              // the first and last ellipse of the data file
+        const char* last;
+        std::string err;                // "T" stands for the table's path
+    } cases[] = {
+        // Semicolons, and cells emptied for a data-cleaning lesson: particle 3 has no Minor
+        // axis, particle 5 no Major.
+        {"blobs-semicolons-with-gaps.csv", {"--unit", "px", "--pixel-size", "1um"}, 0, "", "", "",
+         "quorvalen-import: T, line 4 (particle 3): no Minor axis (--skip-invalid leaves such rows out)\n"},
+        {"blobs-semicolons-with-gaps.csv", {"--unit", "px", "--pixel-size", "1um", "--skip-invalid"}, 18, "1e-6",
+         "5.987 3.828", "3.975 3.203",
+         "quorvalen-import: skipped 2 rows with an axis missing, not a number, zero or negative: lines 4 and 6\n"},
+        // Measured without "Fit ellipse": a CSV with empty row numbers, and a tab-separated .xls.
+        {"inclusion-bodies-no-ellipse.csv", {"--unit", "um"}, 0, "", "", "",
+         "quorvalen-import: T has no Major and Minor columns (its columns: \"\", \"Label\", \"Area\", \"Mean\", \"Min\", "
+         "\"Max\", \"X\", \"Y\", \"IntDen\", \"RawIntDen\", \"Slice\", \"Frame\", \"Background\")" + fitEllipse},
+        {"insects-area-only.xls", {"--unit", "um"}, 0, "", "", "",
+         "quorvalen-import: T has no Major and Minor columns (its columns: \"\", \"Area\", \"Mean\", \"Min\", \"Max\")" +
+             fitEllipse},
+        // Not ImageJ's: region properties from Python, the axes under their own names.
+        {"nuclei-regionprops.csv", {"--unit", "um"}, 0, "", "", "",
+         "quorvalen-import: T has no Major and Minor columns (its columns: \"area\", \"intensity_mean\", "
+         "\"major_axis_length\", \"minor_axis_length\", \"aspect_ratio\"); if \"major_axis_length\" and "
+         "\"minor_axis_length\" hold the fitted ellipse's full axes, rename them Major and Minor\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.table) + (c.args.back() == "--skip-invalid" ? " --skip-invalid" : ""));
+        fs::remove_all(dir / "out");
+        fs::create_directory(dir / "out");
+        const std::string table = (real / c.table).string();
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--output", (dir / "out").string(), table});
+        const RunResult r = run(args);
+        std::string err = c.err;
+        if (const std::size_t at = err.find(": T"); at != std::string::npos) err.replace(at + 2, 1, table);
+        EXPECT_EQ(r.err, err);
+        if (c.particles == 0) {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_TRUE(filesIn(dir / "out").empty());
+            continue;
+        }
+        ASSERT_EQ(r.status, 0);
+        const std::string name = fs::path(c.table).stem().string();
+        const std::string written = (dir / "out" / (name + ".dat")).string();
+        EXPECT_EQ(r.out, written + "\n");
+        const auto lines = splitLines(readWhole(written));
+        ASSERT_EQ(lines.size(), c.particles + 5);
+        EXPECT_EQ(lines[0], name);
+        EXPECT_EQ(lines[1], c.scaleFactor);
+        EXPECT_EQ(lines[2], "0");  // no circles
+        EXPECT_EQ(lines[3], std::to_string(c.particles));
+        EXPECT_EQ(lines[4], c.first);
+        EXPECT_EQ(lines[3 + c.particles], c.last);
+        EXPECT_EQ(lines.back(), "0");  // no rectangles
+        EXPECT_EQ(axesOf({written}).size(), c.particles);  // the report reads every one
     }
 }
 

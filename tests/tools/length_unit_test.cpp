@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "tools/length_unit.h"
+#include "tables/length_unit.h"
 
 namespace {
 

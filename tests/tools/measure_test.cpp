@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -184,6 +186,69 @@ TEST_F(MeasureTest, TouchingLabelsAndTiffCalibration) {
     EXPECT_EQ(csvFields(rows[1])[1], "3");
     EXPECT_EQ(csvFields(rows[2])[1], "700");
     EXPECT_EQ(csvFields(rows[1])[5], "100");  // 20 x 20 pixels of 0.5 um
+}
+
+// An ImageJ "Text Image" (File > Save As > Text Image): one row of tab-separated values a
+// line.
+TestPixels textImage(const fs::path& path) {
+    std::vector<std::vector<uint32_t>> rows;
+    for (const std::string& line : splitLines(readWhole(path))) {
+        std::istringstream values(line);
+        rows.emplace_back();
+        for (uint32_t v; values >> v;) rows.back().push_back(v);
+    }
+    TestPixels p = blankPixels(static_cast<int32_t>(rows.front().size()), static_cast<int32_t>(rows.size()));
+    for (int32_t y = 0; y < p.height; ++y) {
+        for (int32_t x = 0; x < p.width; ++x) p.at(x, y) = rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
+    }
+    return p;
+}
+
+// Binary masks of a training course, saved as text images by ImageJ (tests/fixtures/real,
+// SOURCES.md says whose): a blob, and the blob dilated and eroded by one pixel. Each is one
+// lumen, coarse (a few pixels across). The expected figures were computed apart from the
+// program (tests/fixtures/real/expected_figures.py: the five-point scheme with the wall on
+// the pixel faces, solved by Gaussian elimination; the pixel moments with each pixel a unit
+// square).
+TEST_F(MeasureTest, TextImagesOfATrainingCourseMeasureAsComputedApart) {
+    const fs::path real = fs::path(QUORVALEN_SOURCE_DIR) / "tests" / "fixtures" / "real";
+    const struct {
+        const char* text;
+        const char* pixels;
+        double equalArea;  // micrometres, 1 um pixels
+        double ellipse;    // the blobs are symmetric: major = minor
+        double circularized;
+    } cases[] = {
+        {"morpho_filter_blob.txt", "21", 5.170882945826411, 5.219012860502955, 5.279206748016427},
+        {"morpho_filter_blob_dilate.txt", "45", 7.569397566060481, 7.630348761506398, 7.605508749896331},
+        {"morpho_filter_blob_erode.txt", "5", 2.5231325220201604, 2.780887148615228, 2.6934110483980764},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        fs::remove_all(dir / "out");
+        fs::create_directory(dir / "out");
+        const std::string mask = maskFile("blob.png", textImage(real / c.text));
+        const RunResult r = run({"--pixel-size", "1um", "--output", (dir / "out").string(), "--per-lumen",
+                                 (dir / "out" / "lumina.csv").string(), mask});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        const auto rows = splitLines(readWhole(dir / "out" / "lumina.csv"));
+        ASSERT_EQ(rows.size(), 2u);
+        const auto row = csvFields(rows[1]);
+        EXPECT_EQ(row[4], c.pixels);
+        EXPECT_EQ(row[7], "true");  // coarse
+        EXPECT_EQ(row[8], "");      // counted
+        const struct {
+            std::size_t column;
+            double expected;
+        } figures[] = {{9, c.equalArea}, {10, c.ellipse}, {11, c.ellipse}, {13, c.circularized}};
+        // The table writes six significant digits; the data file each diameter's 32-bit value.
+        for (const auto& f : figures) EXPECT_NEAR(std::stod(row[f.column]), f.expected, 5e-6) << f.column;
+        const auto dat = splitLines(readWhole(dir / "out" / "blob.dat"));
+        ASSERT_GE(dat.size(), 5u);
+        EXPECT_EQ(dat[2], "1");  // one circle
+        EXPECT_NEAR(std::stod(dat[3]), c.circularized, 1e-6 * c.circularized);
+    }
 }
 
 TEST_F(MeasureTest, BadInputsSayOneLineAndWriteNothing) {

@@ -1,5 +1,5 @@
 // Reading an ImageJ Results table.
-#include "tools/results_table.h"
+#include "tables/results_table.h"
 
 #include "core/data_file.h"
 

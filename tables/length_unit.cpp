@@ -1,5 +1,5 @@
 // Reading units of length and pixel sizes as people write them.
-#include "tools/length_unit.h"
+#include "tables/length_unit.h"
 
 #include <algorithm>
 #include <cctype>
