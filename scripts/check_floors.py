@@ -22,7 +22,9 @@ FLOORS = {
     "hydraulics": (2, ["core"]),
     "figure": (2, ["core", "files"]),
     "lumen": (2, ["core"]),  # measuring conduits in an image
-    "tables": (2, ["core"]),  # ImageJ's Results tables, for the importer and the window alike
+    # ImageJ's Results tables and the lengths people type, for the importer and the window
+    # alike; a length's problem is quoted as the command line quotes a bad value.
+    "tables": (2, ["core", "cli"]),
     "view": (2, ["core"]),
     # Our Win32 layer needs of the ground only the UTF-8 helper and the command-line parser.
     "platform": (2, ["core/utf8.h", "cli"]),

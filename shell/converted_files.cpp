@@ -15,6 +15,7 @@
 #include "lumen/lumina.h"
 #include "lumen/segmented_image.h"
 #include "tables/results_table.h"
+#include "tables/table_problem.h"
 
 namespace {
 
@@ -80,22 +81,6 @@ const ConvertedKind* convertedKindOf(std::string_view path) {
 
 namespace {
 
-// The line at which a table is refused: the header's for what is wrong with the whole
-// table, the row's for a row.
-int refusedLine(const ResultsTable& read) {
-    switch (read.problem) {
-    case TableProblem::none: return 0;
-    case TableProblem::shortRow:
-    case TableProblem::badAxis: return read.line;
-    case TableProblem::empty:
-    case TableProblem::spreadsheet:
-    case TableProblem::binary:
-    case TableProblem::noHeader:
-    case TableProblem::noAxisColumns: return 1;
-    }
-    return 1;
-}
-
 FileRefusal refusalAt(int line) {
     FileRefusal refusal{};
     refusal.kind = FileErrorKind::badData;
@@ -103,20 +88,16 @@ FileRefusal refusalAt(int line) {
     return refusal;
 }
 
-// An axis that is not a number is told as a data file's would be, with the word found
-// (and the hint for a decimal comma); any other problem by its line alone.
-FileRefusal tableRefusal(const ResultsTable& read) {
-    const int line = refusedLine(read);
-    if (line == 0) return FileRefusal{};
-    FileRefusal refusal = refusalAt(line);
-    if (read.problem == TableProblem::badAxis && read.fault == AxisFault::notANumber && !read.found.empty()) {
-        refusal.reason = RefusalReason::notANumber;
-        refusal.item = DataItem::ellipses;
-        refusal.foundLength = std::min(read.found.size(), FOUND_TEXT_CAPACITY);
-        refusal.foundCut = read.found.size() > FOUND_TEXT_CAPACITY;
-        std::memcpy(refusal.found, read.found.data(), refusal.foundLength);
-    }
-    return refusal;
+// A table refused is told as a refused data file is, "Data file PATH, line N", with the
+// line of the row at fault (the header's for the whole table, the first row's for a table
+// of no particle) and under it the importer's own words for why.
+void refuseTable(ConvertedFile& converted, const ResultsTable& read) {
+    const TableProblemWords problem = tableProblemWords(read);
+    const bool atRow = read.problem == TableProblem::shortRow || read.problem == TableProblem::badAxis;
+    const bool noParticle = read.problem == TableProblem::none;
+    converted.refusal = refusalAt(atRow ? read.line : noParticle ? 2 : 1);
+    converted.reason = problem.particle > 0 ? "particle " + std::to_string(problem.particle) + ": " : "";
+    converted.reason += problem.atLine ? problem.words : "the file " + problem.words;
 }
 
 }  // namespace
@@ -126,10 +107,8 @@ ConvertedFile convertResultsTable(std::string_view table, std::string_view setNa
     // to 0 or infinity is refused at its row.
     const ResultsTable read = readResultsTable(table, {false, std::strtof(facts.scaleFactor.c_str(), nullptr)});
     ConvertedFile converted;
-    converted.refusal = tableRefusal(read);
-    if (converted.refusal.kind != FileErrorKind::none) return converted;
-    if (read.particles.empty()) {
-        converted.refusal = refusalAt(2);  // a header and no particle where the first row stands
+    if (read.problem != TableProblem::none || read.particles.empty()) {
+        refuseTable(converted, read);
         return converted;
     }
     // A data file holds at most MAX_SHAPES_PER_KIND ellipses: a larger table is several
@@ -193,6 +172,25 @@ ConvertedFile convertSegmentedImage(std::string_view image, std::string_view set
     return converted;
 }
 
+namespace {
+
+// The refusal's first line as a data file's, and under it the converter's reason when it
+// has its own words.
+void reportConvertedRefusal(AnalysisState& state, const ConvertedFile& converted, MessageOwner owner) {
+    if (converted.reason.empty()) {
+        reportFileRefusal(state, converted.refusal, owner);
+        return;
+    }
+    const std::string_view path(state.dataFilePath, strnlen(state.dataFilePath, DATA_FILE_PATH_CAPACITY));
+    std::string text(formatRefusalMessage(nullptr, 0, converted.refusal, path), '\0');
+    formatRefusalMessage(text.data(), text.size() + 1, converted.refusal, path);
+    text += "\n" + converted.reason;
+    showMessage(owner, text.c_str(), nullptr, MessageIcon::error);
+    state.dataValid = 0;
+}
+
+}  // namespace
+
 void loadConvertedFile(AnalysisState& state, MessageOwner owner, const char* path, const ConvertedKind& kind,
                        AskConversionFacts ask) {
     // The caller has made sure the path fits: every message below names it.
@@ -217,7 +215,7 @@ void loadConvertedFile(AnalysisState& state, MessageOwner owner, const char* pat
         return;
     }
     if (converted.refusal.kind != FileErrorKind::none) {
-        reportFileRefusal(state, converted.refusal, owner);
+        reportConvertedRefusal(state, converted, owner);
         return;
     }
     for (const std::string& text : converted.dataTexts) loadDataText(state, owner, text);

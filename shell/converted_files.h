@@ -28,6 +28,7 @@ struct ConvertedFile {
     std::vector<std::string> dataTexts;
     FileRefusal refusal{};
     std::string problem;  // a file that is no data to refuse by line: why it cannot be loaded
+    std::string reason;   // a refused table: why, in the importer's words, under its line
     bool pixelSizeUnknown = false;  // an image that does not state its pixel size, none given in the facts
 };
 

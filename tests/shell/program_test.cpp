@@ -628,9 +628,13 @@ TEST_F(Program, AResultsTableLoadsAsTheDataFileOfItsEllipses) {
         {"unit refused", 0, resultsTable(3), "esc\ndrop T\n", {unit}, ""},
         {"more than a file holds", 1001, resultsTable(1001), "ok\ndrop T\n", {unit}, R"(  272 64 "2 files read")"},
         {"a decimal comma", 0, resultsTable(2, "3\t100\t20,5\t10\t0\n"), "ok\ndrop T\n",
-         {unit, R"x(messagebox owner w1 caption (default) icon error text "Data file DIR/T, line 4\nexpected a number, found \"20,5\" (a decimal comma? numbers use a point)")x"}, ""},
+         {unit, R"x(messagebox owner w1 caption (default) icon error text "Data file DIR/T, line 4\nparticle 3: the Major axis \"20,5\" is not a number (a decimal comma? numbers use a point)")x"}, ""},
         {"no axes", 0, "\tArea\tMean\n1\t100\t3\n", "ok\ndrop T\n",
-         {unit, R"(messagebox owner w1 caption (default) icon error text "Data file DIR/T, line 1")"}, ""},
+         {unit, R"x(messagebox owner w1 caption (default) icon error text "Data file DIR/T, line 1\nthe file has no Major and Minor columns (its columns: \"\", \"Area\", \"Mean\"); tick \"Fit ellipse\" in Analyze > Set Measurements before Analyze Particles")x"}, ""},
+        {"cut short", 0, resultsTable(2, "3\t100\n"), "ok\ndrop T\n",
+         {unit, R"(messagebox owner w1 caption (default) icon error text "Data file DIR/T, line 4\nthe row has 2 of 5 fields: the table may have been cut short")"}, ""},
+        {"a header alone", 0, resultsTable(0), "ok\ndrop T\n",
+         {unit, R"(messagebox owner w1 caption (default) icon error text "Data file DIR/T, line 2\nthe file holds no particle: a header and no row")"}, ""},
         {"missing", 0, "", "drop T\n", {R"(messagebox owner w1 caption (default) icon error text "Cannot find file DIR/T\nno such file")"}, ""},
     };
     for (const Case& c : cases) {
