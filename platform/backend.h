@@ -77,6 +77,13 @@ struct ModalReply {
     bool byDefault;
 };
 
+// One display monitor: its whole rectangle and its work area, in screen pixels.
+struct MonitorFacts {
+    RECT monitor;
+    RECT work;  // the monitor less its taskbar and docked bars
+    bool primary;
+};
+
 // One control of a dialog, with its place converted from dialog units to pixels.
 struct ControlFacts {
     HWND hwnd;  // the control's own window (modeless dialogs; null in a modal one)
@@ -167,6 +174,11 @@ public:
     virtual void windowCreated(const WindowFacts& window) = 0;
     virtual void windowShown(HWND window, int showCommand) = 0;
     virtual void windowDestroyed(HWND window) = 0;
+    // The program moved or sized a top-level window or a modeless dialog (SetWindowPos):
+    // its outer rectangle, decorations included, is now outer.
+    virtual void windowPlaced(HWND window, const RECT& outer) = 0;
+    // The desktop's monitors, the primary one first; at least one.
+    virtual std::vector<MonitorFacts> monitors() = 0;
 
     // --- Painting (see the top of this file) and the metrics of the font a window's
     // device context uses.

@@ -53,6 +53,7 @@ QV_DECLARE_HANDLE(HBRUSH);
 QV_DECLARE_HANDLE(HACCEL);
 QV_DECLARE_HANDLE(HFONT);
 QV_DECLARE_HANDLE(HDROP);
+QV_DECLARE_HANDLE(HMONITOR);
 #undef QV_DECLARE_HANDLE
 using HCURSOR = HICON;
 using HMODULE = HINSTANCE;
@@ -98,6 +99,17 @@ struct WINDOWPLACEMENT {
     POINT ptMaxPosition;
     RECT rcNormalPosition;
 };
+
+// A display monitor as GetMonitorInfoA gives it, in virtual-screen coordinates: the whole
+// monitor, and its work area (the monitor less the taskbar and bars docked at its edges,
+// where windows are meant to go). cbSize must be set to the structure's size first.
+struct MONITORINFO {
+    DWORD cbSize;
+    RECT rcMonitor;
+    RECT rcWork;
+    DWORD dwFlags;  // MONITORINFOF_PRIMARY for the primary monitor
+};
+using LPMONITORINFO = MONITORINFO*;
 
 // What WM_CREATE's lParam points to: the arguments given to CreateWindowExA.
 struct CREATESTRUCTA {
@@ -335,6 +347,19 @@ struct BITMAPINFO {
 #define IDC_ARROW MAKEINTRESOURCEA(32512)
 #define IDI_APPLICATION MAKEINTRESOURCEA(32512)
 
+// SetWindowPos flags: keep the size, keep the place, keep the Z order, do not activate.
+#define SWP_NOSIZE 0x0001
+#define SWP_NOMOVE 0x0002
+#define SWP_NOZORDER 0x0004
+#define SWP_NOACTIVATE 0x0010
+
+// MonitorFromRect's answer when the rectangle meets no monitor: null, the primary one, or
+// the one nearest to it.
+#define MONITOR_DEFAULTTONULL 0x00000000
+#define MONITOR_DEFAULTTOPRIMARY 0x00000001
+#define MONITOR_DEFAULTTONEAREST 0x00000002
+#define MONITORINFOF_PRIMARY 0x00000001
+
 // ---- Message boxes and dialog results ----
 #define MB_OK 0x00000000L
 #define MB_OKCANCEL 0x00000001L
@@ -415,6 +440,14 @@ BOOL WINAPI InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase);
 BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect);
 BOOL WINAPI GetWindowRect(HWND hWnd, LPRECT lpRect);
 BOOL WINAPI GetWindowPlacement(HWND hWnd, WINDOWPLACEMENT* lpwndpl);
+// Moves and sizes a window: X, Y the outer rectangle's top-left corner in screen pixels
+// (a top-level window), cx, cy its outer size; SWP_NOMOVE keeps the place, SWP_NOSIZE the
+// size. A change of size sends WM_SIZE. hWndInsertAfter is not looked at with SWP_NOZORDER.
+BOOL WINAPI SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy, UINT uFlags);
+// The monitor with the largest area in common with the rectangle; for one that meets no
+// monitor, what dwFlags asks for (MONITOR_DEFAULTTO...).
+HMONITOR WINAPI MonitorFromRect(const RECT* lprc, DWORD dwFlags);
+BOOL WINAPI GetMonitorInfoA(HMONITOR hMonitor, LPMONITORINFO lpmi);
 INT_PTR WINAPI DialogBoxParamA(HINSTANCE hInstance, LPCSTR lpTemplateName, HWND hWndParent,
                                DLGPROC lpDialogFunc, LPARAM dwInitParam);
 BOOL WINAPI EndDialog(HWND hDlg, INT_PTR nResult);

@@ -39,6 +39,12 @@ HydraulicSettings settings = WATER_AT_20C;
 
 HWND dialog = nullptr;
 FigurePixels picture{0, 0, {}};
+
+// Where the window last was: read from the settings file at start, taken from the window
+// when it closes. Save settings writes it while the window is closed, so that saving the
+// main window's place never forgets this one.
+bool placeKnown = false;
+WindowPlacement lastPlace{};
 RECT pictureRect{};
 
 std::string setNameOf(const AnalysisState& state) {
@@ -198,7 +204,39 @@ void paintPicture() {
     EndPaint(dialog, &paint);
 }
 
+// right - left as Windows computes it, wrapped to 32 bits.
+int32_t extent(LONG low, LONG high) {
+    return static_cast<int32_t>(static_cast<int64_t>(high) - static_cast<int64_t>(low));
+}
+
+WindowPlacement placementOf(const RECT& r) { return {r.left, r.top, extent(r.left, r.right), extent(r.top, r.bottom)}; }
+
+void rememberPlace() {
+    RECT outer{};
+    if (dialog == nullptr || !GetWindowRect(dialog, &outer)) return;
+    lastPlace = placementOf(outer);
+    placeKnown = true;
+}
+
+// The remembered place, moved into the work area of the monitor nearest to it: a monitor
+// unplugged since, or a changed screen size, never opens the window where no one sees it.
+// The window has no sizing frame, so it keeps the size of its contents, which follows the
+// desktop's font; the remembered size only decides which monitor it belongs to.
+void moveToRememberedPlace(HWND window) {
+    RECT outer{};
+    if (!placeKnown || !GetWindowRect(window, &outer)) return;
+    const RECT remembered{lastPlace.x, lastPlace.y, static_cast<LONG>(int64_t{lastPlace.x} + lastPlace.width),
+                          static_cast<LONG>(int64_t{lastPlace.y} + lastPlace.height)};
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (!GetMonitorInfoA(MonitorFromRect(&remembered, MONITOR_DEFAULTTONEAREST), &monitor)) return;
+    const WindowPlacement own{lastPlace.x, lastPlace.y, extent(outer.left, outer.right), extent(outer.top, outer.bottom)};
+    const WindowPlacement place = clampedToWorkArea(own, placementOf(monitor.rcWork));
+    SetWindowPos(window, nullptr, place.x, place.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void closeWindow() {
+    rememberPlace();
     DestroyWindow(dialog);
     dialog = nullptr;
 }
@@ -230,6 +268,7 @@ INT_PTR CALLBACK hydraulicsDialogProc(HWND window, UINT message, WPARAM wParam, 
     switch (message) {
     case WM_INITDIALOG:
         dialog = window;
+        moveToRememberedPlace(window);  // before the dialog is first shown: it never jumps
         SetDlgItemTextA(window, IDC_CLASS_WIDTH, DEFAULT_CLASS_WIDTH_TEXT);
         showValues();
         return TRUE;
@@ -264,3 +303,14 @@ void clearHydraulics() {
 }
 
 void refreshHydraulicsWindow() { showValues(); }
+
+void rememberHydraulicsPlacement(const WindowPlacement& place) {
+    lastPlace = place;
+    placeKnown = true;
+}
+
+bool hydraulicsPlacementToSave(WindowPlacement& out) {
+    rememberPlace();
+    if (placeKnown) out = lastPlace;
+    return placeKnown;
+}

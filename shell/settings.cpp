@@ -2,6 +2,7 @@
 // window placement.
 #include "shell/settings.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -181,15 +182,106 @@ bool loadPlacementFile(const char* path, WindowPlacement& out) {
     return ok;
 }
 
-WriteOutcome savePlacementFile(const char* path, const WindowPlacement& placement) {
-    createConfigFolders(path);
+namespace {
+
+// Longest good second line: four 32-bit values with their signs and three blanks; a
+// little room is left for blanks and the CR, and anything longer is refused unread.
+constexpr std::size_t WINDOW_LINE_CAPACITY = 96;
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// One plain decimal number, as "%ld" writes it: no "+", no leading zeros (which the first
+// line's reader would take for octal), within the signed 32-bit range.
+bool parseDecimal(std::string_view word, int32_t& out) {
+    bool negative = word.starts_with('-');
+    std::string_view digits = negative ? word.substr(1) : word;
+    if (digits.empty() || digits.size() > 10 || (digits.size() > 1 && digits[0] == '0')) return false;
+    if (negative && digits == "0") return false;
+    int64_t value = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    value = negative ? -value : value;
+    if (value < INT32_MIN || value > INT32_MAX) return false;
+    out = static_cast<int32_t>(value);
+    return true;
+}
+
+std::string placementLine(const WindowPlacement& p) {
     char line[64];  // four 32-bit values, their signs, three spaces and the line end
-    const int length = std::snprintf(line, sizeof line, "%ld %ld %ld %ld\n", static_cast<long>(placement.x),
-                                     static_cast<long>(placement.y), static_cast<long>(placement.width),
-                                     static_cast<long>(placement.height));
+    const int length = std::snprintf(line, sizeof line, "%ld %ld %ld %ld\n", static_cast<long>(p.x),
+                                     static_cast<long>(p.y), static_cast<long>(p.width), static_cast<long>(p.height));
+    return std::string(line, static_cast<std::size_t>(length));
+}
+
+// lo <= value <= hi, with lo winning when the span is empty.
+int64_t clampLow(int64_t value, int64_t lo, int64_t hi) { return std::max(lo, std::min(value, hi)); }
+
+}  // namespace
+
+bool parseWindowLine(std::string_view line, WindowPlacement& out) {
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    int32_t values[4] = {};
+    std::size_t count = 0;
+    std::size_t at = 0;
+    while (at < line.size()) {
+        if (isBlank(line[at])) {
+            ++at;
+            continue;
+        }
+        std::size_t end = at;
+        while (end < line.size() && !isBlank(line[end])) ++end;
+        if (count == 4 || !parseDecimal(line.substr(at, end - at), values[count])) return false;
+        ++count;
+        at = end;
+    }
+    if (count != 4 || values[2] <= 0 || values[3] <= 0) return false;
+    out = {values[0], values[1], values[2], values[3]};
+    return true;
+}
+
+bool readSecondPlacement(std::FILE* file, WindowPlacement& out) {
+    int c = std::fgetc(file);
+    while (c != EOF && c != '\n') c = std::fgetc(file);
+    if (c == EOF) return false;
+    char line[WINDOW_LINE_CAPACITY];
+    std::size_t length = 0;
+    for (c = std::fgetc(file); c != EOF && c != '\n'; c = std::fgetc(file)) {
+        if (length == sizeof line) return false;
+        line[length++] = static_cast<char>(c);
+    }
+    return parseWindowLine(std::string_view(line, length), out);
+}
+
+SettingsFile loadSettingsFile(const char* path) {
+    SettingsFile settings{};
+    std::FILE* file = openRegularFileForReading(path);
+    if (file == nullptr) return settings;
+    settings.mainLoaded = readPlacement(file, settings.main);
+    std::rewind(file);
+    settings.hydraulicsLoaded = readSecondPlacement(file, settings.hydraulics);
+    std::fclose(file);
+    return settings;
+}
+
+WriteOutcome savePlacementFile(const char* path, const WindowPlacement& placement,
+                               const WindowPlacement* hydraulics) {
+    createConfigFolders(path);
+    std::string text = placementLine(placement);
+    if (hydraulics != nullptr) text += placementLine(*hydraulics);
     // Written beside the old file and renamed over it: a kill or a full disk never
     // leaves an empty settings file that would make the next start forget the window.
-    return writeFileWhole(path, std::string_view(line, static_cast<std::size_t>(length)));
+    return writeFileWhole(path, text);
+}
+
+WindowPlacement clampedToWorkArea(const WindowPlacement& window, const WindowPlacement& workArea) {
+    const int64_t width = std::min<int64_t>(window.width, workArea.width);
+    const int64_t height = std::min<int64_t>(window.height, workArea.height);
+    const int64_t left = clampLow(window.x, workArea.x, int64_t{workArea.x} + workArea.width - width);
+    const int64_t top = clampLow(window.y, workArea.y, int64_t{workArea.y} + workArea.height - height);
+    return {static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(width),
+            static_cast<int32_t>(height)};
 }
 
 std::string settingsNotSavedText(const char* path, const WriteOutcome& outcome) {

@@ -1,11 +1,20 @@
 // The settings file: the main window's outer rectangle, kept beside the program as
-// "<program>.ini" and restored at the next start. Platform-free, so it can be tested alone.
+// "<program>.ini" and restored at the next start, and on a second line the hydraulics
+// window's. Platform-free, so it can be tested alone.
+//
+// The file's first line is the main window's "left top width height", as every earlier
+// version wrote and read it; a reader of those versions stops after the fourth value, so
+// the second line, the hydraulics window's outer rectangle in the same four plain decimal
+// numbers, never disturbs it:
+//   30 40 708 548
+//   750 40 672 687
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "files/safe_write.h"
 
@@ -61,10 +70,41 @@ bool readPlacement(std::FILE* file, WindowPlacement& out);
 // does not hold four good values.
 bool loadPlacementFile(const char* path, WindowPlacement& out);
 
-// Replaces the file at path with the one line "left top width height" in plain decimal,
-// whole or not at all. A missing configuration folder (quorvalen/ under the user's
-// configuration folder) is created first. Says which file could not be written and why.
-WriteOutcome savePlacementFile(const char* path, const WindowPlacement& placement);
+// The second line's rectangle, read strictly, since nothing older ever wrote one: four
+// whole numbers in plain decimal ("0" or a first digit other than 0, "-" before a
+// negative one) within the signed 32-bit range, separated by blanks, nothing else on the
+// line but blanks and a CR before its LF; the width and height above 0. False otherwise,
+// with out untouched.
+bool parseWindowLine(std::string_view line, WindowPlacement& out);
+
+// Reads the file's second line (after the first LF) with parseWindowLine; false when there
+// is none or it is not good. A line longer than any good one is not good.
+bool readSecondPlacement(std::FILE* file, WindowPlacement& out);
+
+// What the settings file holds: each rectangle with whether it was read.
+struct SettingsFile {
+    bool mainLoaded;
+    WindowPlacement main;        // line 1, read by readPlacement
+    bool hydraulicsLoaded;
+    WindowPlacement hydraulics;  // line 2, read by readSecondPlacement
+};
+
+// Opens path and reads both lines, each on its own: a bad second line leaves the first's
+// reading as it is, and the other way round. Nothing is loaded when the file cannot be opened.
+SettingsFile loadSettingsFile(const char* path);
+
+// Replaces the file at path with the line "left top width height" in plain decimal and,
+// when hydraulics is given, the hydraulics window's on a second line, whole or not at all.
+// A missing configuration folder (quorvalen/ under the user's configuration folder) is
+// created first. Says which file could not be written and why.
+WriteOutcome savePlacementFile(const char* path, const WindowPlacement& placement,
+                               const WindowPlacement* hydraulics = nullptr);
+
+// Where a window of the given place and size opens so that all of it lies in the work
+// area, or as much as fits: the size shrinks to the work area's, then the window moves
+// in, its top-left corner last so that its caption stays in reach. Both are x, y, width,
+// height; the work area's size is above 0.
+WindowPlacement clampedToWorkArea(const WindowPlacement& window, const WindowPlacement& workArea);
 
 // The one text that tells the user Save settings could not write the file: its path and
 // the reason, as the system words it.

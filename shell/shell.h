@@ -81,6 +81,12 @@ bool isHydraulicsDialogMessage(MSG* message);
 void hydraulicsFileLoaded(const AnalysisState& state);
 void clearHydraulics();
 void refreshHydraulicsWindow();
+// The hydraulics window's place as the settings file gave it; it opens there, moved into
+// the nearest monitor's work area.
+void rememberHydraulicsPlacement(const WindowPlacement& place);
+// The place Save settings writes: the open window's, else where it was when it last
+// closed, else what the settings file gave at start; false when none is known.
+bool hydraulicsPlacementToSave(WindowPlacement& out);
 
 LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK aboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

@@ -61,7 +61,10 @@ void loadSettings(const char* commandLine) {
         // Installed where the user may not write: the user's configuration folder instead.
         // Without one the path stays beside the program, as it always was.
         relocateSettingsPath(settingsPath, sizeof settingsPath, settingsEnvironmentOf(settingsPath));
-        placementLoaded = loadPlacementFile(settingsPath, windowPlacement) ? 1 : 0;
+        const SettingsFile file = loadSettingsFile(settingsPath);
+        placementLoaded = file.mainLoaded ? 1 : 0;
+        if (file.mainLoaded) windowPlacement = file.main;
+        if (file.hydraulicsLoaded) rememberHydraulicsPlacement(file.hydraulics);
     }
     if (placementLoaded == 0) windowPlacement = DEFAULT_PLACEMENT;
 }
@@ -137,8 +140,11 @@ void saveWindowPlacement(HWND window) {
     RECT outer = rectangleToSave(window);
     // No path could be derived at start-up: there is no file of ours to write.
     if (settingsPath[0] == '\0') return;
+    WindowPlacement hydraulics{};
+    const bool withHydraulics = hydraulicsPlacementToSave(hydraulics);
     const WriteOutcome outcome = savePlacementFile(
-        settingsPath, {outer.left, outer.top, extent(outer.left, outer.right), extent(outer.top, outer.bottom)});
+        settingsPath, {outer.left, outer.top, extent(outer.left, outer.right), extent(outer.top, outer.bottom)},
+        withHydraulics ? &hydraulics : nullptr);
     if (!outcome) {
         MessageBoxA(window, settingsNotSavedText(settingsPath, outcome).c_str(), nullptr, MB_OK | MB_ICONERROR);
     }

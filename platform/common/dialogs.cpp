@@ -377,8 +377,14 @@ void showWithControls(HWND dialog, qv::DialogFacts facts, bool modeless) {
     if (modeless) {
         Window* w = findWindow(dialog);
         w->modeless = true;
-        w->clientWidth = facts.pixels.right - facts.pixels.left;
-        w->clientHeight = facts.pixels.bottom - facts.pixels.top;
+        // The template's place is the window's top-left corner from the owner's client
+        // area; its size is the client area's, the frame and caption come around it.
+        const Window* owner = findWindow(facts.owner);
+        POINT origin = owner ? clientOrigin(*owner) : POINT{0, 0};
+        w->windowRect = outerFromClient(*w, origin.x + facts.pixels.left, origin.y + facts.pixels.top,
+                                        facts.pixels.right - facts.pixels.left, facts.pixels.bottom - facts.pixels.top);
+        w->normalRect = w->windowRect;
+        clientFromOuter(*w);
         w->visible = (facts.layout->style & WS_VISIBLE) != 0;
     }
     qv::backend().dialogShown(facts);

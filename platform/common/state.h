@@ -152,6 +152,8 @@ constexpr LONG CAPTION = 20;
 constexpr LONG MENU_BAR = 20;
 RECT outerFromClient(const Window& window, LONG left, LONG top, LONG width, LONG height);
 void clientFromOuter(Window& window);
+// The top-left corner of the window's client area in screen pixels.
+POINT clientOrigin(const Window& window);
 void resizeClientArea(Window& window, LONG width, LONG height);
 void minimizeWindow(Window& window);
 void restoreWindow(Window& window);

@@ -311,6 +311,11 @@ void resizeClientArea(Window& w, LONG width, LONG height) {
     sendMessage(toHwnd(w.number), WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
 }
 
+POINT clientOrigin(const Window& window) {
+    RECT probe = outerFromClient(window, 0, 0, 0, 0);
+    return {window.windowRect.left + FRAME, window.windowRect.top + probe.bottom - FRAME};
+}
+
 void minimizeWindow(Window& w) { minimize(w); }
 void restoreWindow(Window& w) { restore(w); }
 
@@ -484,6 +489,35 @@ BOOL WINAPI GetWindowPlacement(HWND hWnd, WINDOWPLACEMENT* lpwndpl) {
     lpwndpl->ptMinPosition = w->minimized ? POINT{ICONIC_POS, ICONIC_POS} : POINT{-1, -1};
     lpwndpl->ptMaxPosition = POINT{-1, -1};
     lpwndpl->rcNormalPosition = w->normalRect;
+    return TRUE;
+}
+
+// Only top-level windows and modeless dialogs are placed: a control keeps the place its
+// dialog's template gave it. A minimised window's rectangle to come back to is what moves,
+// as the parked icon stays where Windows parks it.
+BOOL WINAPI SetWindowPos(HWND hWnd, HWND, int X, int Y, int cx, int cy, UINT uFlags) {
+    Window* w = findWindow(hWnd);
+    if (w == nullptr) return FALSE;
+    if (w->isControl || (w->isDialog && !w->modeless)) {
+        reportFault("SetWindowPos of " + qv::windowName(hWnd) + ": only top-level windows and modeless dialogs are placed");
+        return FALSE;
+    }
+    RECT& moved = w->minimized ? w->restoredRect : w->windowRect;
+    LONG left = (uFlags & SWP_NOMOVE) ? moved.left : X;
+    LONG top = (uFlags & SWP_NOMOVE) ? moved.top : Y;
+    LONG width = (uFlags & SWP_NOSIZE) ? moved.right - moved.left : std::max(0, cx);
+    LONG height = (uFlags & SWP_NOSIZE) ? moved.bottom - moved.top : std::max(0, cy);
+    moved = RECT{left, top, left + width, top + height};
+    w->maximized = false;
+    w->normalRect = moved;
+    if (w->minimized) return TRUE;  // shown when the window comes back
+    LONG oldWidth = w->clientWidth;
+    LONG oldHeight = w->clientHeight;
+    clientFromOuter(*w);
+    qv::backend().windowPlaced(hWnd, w->windowRect);
+    if (w->clientWidth == oldWidth && w->clientHeight == oldHeight) return TRUE;
+    invalidateAfterResize(*w, oldWidth, oldHeight, false);
+    sendMessage(hWnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(w->clientWidth, w->clientHeight));
     return TRUE;
 }
 

@@ -484,6 +484,69 @@ void GtkDesktop::windowDestroyed(HWND window) {
     windows_.erase(it);
 }
 
+namespace {
+
+// The frame the window manager put around a window, once it has framed it; 0 x 0 before.
+Decorations decorationsOf(GtkWidget* widget) {
+    GdkWindow* gdk = gtk_widget_get_window(widget);
+    if (gdk == nullptr || !gtk_widget_get_mapped(widget)) return {0, 0};
+    GdkRectangle frame;
+    gdk_window_get_frame_extents(gdk, &frame);
+    int width = 0, height = 0;
+    gtk_window_get_size(GTK_WINDOW(widget), &width, &height);
+    return {std::max(0, frame.width - width), std::max(0, frame.height - height)};
+}
+
+// Moves the frame's top-left corner to the rectangle's (GTK's default north-west gravity
+// places the frame, as Windows places the outer rectangle) and sizes what lies inside the
+// frame; a window the person cannot size keeps the size its content asks for.
+void placeFrame(GtkWidget* widget, const RECT& outer) {
+    GtkWindow* window = GTK_WINDOW(widget);
+    gtk_window_move(window, outer.left, outer.top);
+    if (!gtk_window_get_resizable(window)) return;
+    const Decorations frame = decorationsOf(widget);
+    gtk_window_resize(window, std::max(1, static_cast<int>(outer.right - outer.left) - frame.width),
+                      std::max(1, static_cast<int>(outer.bottom - outer.top) - frame.height));
+}
+
+RECT rectOf(const GdkRectangle& r) { return RECT{r.x, r.y, r.x + r.width, r.y + r.height}; }
+
+}  // namespace
+
+void GtkDesktop::windowPlaced(HWND window, const RECT& outer) {
+    if (auto dialog = dialogs_.find(window); dialog != dialogs_.end()) {
+        placeFrame(dialog->second.window, outer);
+        return;
+    }
+    TopWindow* top = find(window);
+    if (top == nullptr) return;
+    // Not framed yet: the frame is fitted to this rectangle once its size is known.
+    top->requested = outer;
+    top->placedByDesktop = false;
+    top->sizedByDesktop = false;
+    if (top->frameFitted) placeFrame(top->window, outer);
+}
+
+// Every monitor GDK knows, with the work area the window manager publishes (the whole
+// monitor where it publishes none); the primary one first, or the first one listed.
+std::vector<MonitorFacts> GtkDesktop::monitors() {
+    GdkDisplay* display = gdk_display_get_default();
+    GdkMonitor* primary = gdk_display_get_primary_monitor(display);
+    std::vector<MonitorFacts> list;
+    for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
+        GdkMonitor* monitor = gdk_display_get_monitor(display, i);
+        GdkRectangle geometry, work;
+        gdk_monitor_get_geometry(monitor, &geometry);
+        gdk_monitor_get_workarea(monitor, &work);
+        list.push_back(MonitorFacts{rectOf(geometry), rectOf(work), monitor == primary});
+    }
+    std::stable_partition(list.begin(), list.end(), [](const MonitorFacts& m) { return m.primary; });
+    if (list.empty()) list.push_back(MonitorFacts{RECT{0, 0, DEFAULT_CLIENT_WIDTH, DEFAULT_CLIENT_HEIGHT},
+                                                  RECT{0, 0, DEFAULT_CLIENT_WIDTH, DEFAULT_CLIENT_HEIGHT}, true});
+    list.front().primary = true;
+    return list;
+}
+
 // A window of ours paints its page in the page font; a dialog's controls use GTK's own.
 TEXTMETRICA GtkDesktop::textMetrics(HWND window) {
     if (find(window) != nullptr) return pageMetrics();
@@ -596,6 +659,20 @@ struct ControlHandlers {
     static gboolean onDelete(GtkWidget*, GdkEvent*, gpointer data) {
         requestClose(of(data).hwnd);
         return TRUE;
+    }
+    // A modeless dialog is a top-level window of its own: where the person drags it is
+    // where GetWindowRect finds it, frame included, as for the main window.
+    static gboolean onConfigure(GtkWidget* window, GdkEvent*, gpointer data) {
+        GdkWindow* gdk = gtk_widget_get_window(window);
+        GtkWidget* content = gtk_bin_get_child(GTK_BIN(window));
+        if (gdk == nullptr || content == nullptr || !gtk_widget_get_realized(content)) return FALSE;
+        GdkRectangle frame;
+        gdk_window_get_frame_extents(gdk, &frame);
+        GtkAllocation client;
+        gtk_widget_get_allocation(content, &client);
+        windowConfigured(of(data).hwnd, WindowGeometry{RECT{frame.x, frame.y, frame.x + frame.width, frame.y + frame.height},
+                                                       client.width, client.height, sizeStateOf(gdk)});
+        return FALSE;
     }
     // The picture of the dialog's display list that falls in this control's rectangle.
     static gboolean onDraw(GtkWidget* widget, cairo_t* cr, gpointer data) {
@@ -738,6 +815,7 @@ void GtkDesktop::showModeless(const DialogFacts& facts) {
     DialogWindow& dialog = buildDialog(facts);
     g_signal_connect(dialog.window, "delete-event", G_CALLBACK(ControlHandlers::onDelete), &dialog);
     g_signal_connect(dialog.window, "key-press-event", G_CALLBACK(ControlHandlers::onKeyPress), &dialog);
+    g_signal_connect(dialog.window, "configure-event", G_CALLBACK(ControlHandlers::onConfigure), &dialog);
     if (facts.layout->style & WS_VISIBLE) gtk_widget_show_all(dialog.window);
 }
 

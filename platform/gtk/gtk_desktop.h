@@ -32,6 +32,8 @@ public:
     void windowCreated(const WindowFacts& window) override;
     void windowShown(HWND window, int showCommand) override;
     void windowDestroyed(HWND window) override;
+    void windowPlaced(HWND window, const RECT& outer) override;
+    std::vector<MonitorFacts> monitors() override;
     TEXTMETRICA textMetrics(HWND window) override;
     void painted(HWND window, const RECT& area) override;
     ModalReply runMessageBox(const MessageBoxFacts& box) override;

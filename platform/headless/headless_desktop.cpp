@@ -117,6 +117,26 @@ int parseSize(const std::string& word) {
     return value;
 }
 
+// A screen coordinate: a window may be dragged partly off the screen, to the left or above.
+int parseCoordinate(const std::string& word) {
+    int value = 0;
+    auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
+    if (ec != std::errc() || end != word.data() + word.size() || value < -32768 || value > 32767)
+        throw ScriptError("a coordinate must be a whole number from -32768 to 32767, not \"" + word + "\"");
+    return value;
+}
+
+// A person drags the window by its caption: the same size at another place, as a desktop
+// reports it after the drag.
+InputResult moveByCaption(HWND window, int x, int y) {
+    RECT outer{};
+    RECT client{};
+    if (window == nullptr || !GetWindowRect(window, &outer)) return InputResult::NoWindow;
+    GetClientRect(window, &client);
+    RECT moved{x, y, x + (outer.right - outer.left), y + (outer.bottom - outer.top)};
+    return windowConfigured(window, WindowGeometry{moved, client.right, client.bottom, SizeState::Restored});
+}
+
 std::string joinFolder(const std::string& base, const std::string& path) {
     if (path.starts_with('/') || base.empty()) return path;
     return base.ends_with('/') ? base + path : base + "/" + path;
@@ -259,6 +279,12 @@ void HeadlessDesktop::performAt(const Line& line, bool echo, bool meanwhile) {
         std::vector<std::string> words = splitWords(rest);
         if (words.size() != 2) throw ScriptError("size needs a width and a height");
         input("size", resizeClient(mainWindow(), parseSize(words[0]), parseSize(words[1])));
+    } else if (verb == "move") {
+        std::vector<std::string> words = splitWords(rest);
+        if (words.size() != 3 || (words[0] != "main" && words[0] != "dialog"))
+            throw ScriptError("move needs main or dialog, then X and Y");
+        HWND window = words[0] == "main" ? mainWindow() : newestModelessDialog();
+        input("move", moveByCaption(window, parseCoordinate(words[1]), parseCoordinate(words[2])));
     } else if (verb == "minimize") {
         noArguments();
         input("minimize", minimizeWindow(mainWindow()));
@@ -424,6 +450,22 @@ void HeadlessDesktop::windowShown(HWND window, int showCommand) {
 }
 
 void HeadlessDesktop::windowDestroyed(HWND window) { write("window " + windowName(window) + " destroyed"); }
+
+void HeadlessDesktop::windowPlaced(HWND window, const RECT& outer) {
+    RECT client{};
+    GetClientRect(window, &client);
+    write("window " + windowName(window) + " placed rect " + rectText(outer) + " client " +
+          std::to_string(client.right) + " " + std::to_string(client.bottom));
+}
+
+std::vector<MonitorFacts> HeadlessDesktop::monitors() {
+    if (!screenShown_) {
+        screenShown_ = true;
+        write("screen " + std::to_string(HEADLESS_SCREEN.right) + " x " + std::to_string(HEADLESS_SCREEN.bottom) +
+              " work area " + rectText(HEADLESS_WORK_AREA));
+    }
+    return {MonitorFacts{HEADLESS_SCREEN, HEADLESS_WORK_AREA, true}};
+}
 
 // The control of the newest modeless dialog with the given number.
 HWND HeadlessDesktop::dialogControl(const std::string& idText) {

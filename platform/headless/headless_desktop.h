@@ -28,6 +28,9 @@
 //                    SC_CLOSE). Without a queued answer a box is answered with OK.
 //   size W H         the client area becomes W x H (WM_SIZE SIZE_RESTORED; the class
 //                    styles decide what is repainted)
+//   move main|dialog X Y   a person drags the main window, or the newest modeless
+//                    dialog, by its caption: the outer rectangle's top-left corner goes
+//                    to X Y (screen pixels), the size stays
 //   minimize         WM_SIZE SIZE_MINIMIZED with 0 x 0
 //   restore          back to the size before minimizing
 //   expose           another window stops covering ours: the whole client area is
@@ -57,6 +60,8 @@
 //   > ACTION                                   each action as read
 //   window w1 created class "C" title "T" style 0x... rect L T R B client W H menu N
 //   show w1 SW_SHOWDEFAULT  /  window w1 destroyed
+//   window w2 placed rect L T R B client W H    the program moved or sized it (SetWindowPos)
+//   screen 1280 x 1024 work area 0 0 1280 992  the one monitor, when the program first asks
 //   paint w1 L T R B [erase]   then one line per TextOutA:   X Y "text"
 //   messagebox owner w1 caption "C"|(default) icon error|information|warning|question|none text "..."
 //   messagebox answered ok|enter|esc|close (queued|default) -> IDOK|IDCANCEL
@@ -116,6 +121,11 @@ struct DesktopStop : std::runtime_error {
     int code;
 };
 
+// The desktop's one monitor: 1280 x 1024 with a 32-pixel taskbar along its bottom edge,
+// so that its work area and its whole rectangle differ as on a real desktop.
+inline constexpr RECT HEADLESS_SCREEN{0, 0, 1280, 1024};
+inline constexpr RECT HEADLESS_WORK_AREA{0, 0, 1280, 992};
+
 // Text metrics of the desktop's one font, in pixels: 8 x 16 cells unless asked otherwise.
 struct CellSize {
     LONG width = 8;
@@ -140,6 +150,8 @@ public:
     void windowCreated(const WindowFacts& window) override;
     void windowShown(HWND window, int showCommand) override;
     void windowDestroyed(HWND window) override;
+    void windowPlaced(HWND window, const RECT& outer) override;
+    std::vector<MonitorFacts> monitors() override;
     TEXTMETRICA textMetrics(HWND window) override;
     void painted(HWND window, const RECT& area) override;
     ModalReply runMessageBox(const MessageBoxFacts& box) override;
@@ -220,6 +232,7 @@ private:
     std::deque<ScriptedChoice> fileChoices_;
     std::string lastOpenAnswer_;  // how the last Open dialog was answered, for the transcript
     std::deque<Line> meanwhile_;
+    bool screenShown_ = false;  // the monitor's line is written when the program first asks
     bool boxUp_ = false;  // a modal box waits: input is the next meanwhile action
     std::set<HWND> defaultedDialogs_;
     FileWatch files_;

@@ -222,4 +222,65 @@ TEST_F(HydraulicsWindow, RefusesAWidthOrAreaItCannotUseAndKeepsTheValues) {
     }
 }
 
+// ---------------------------------------------------------------- its place, remembered
+
+// The headless screen is 1280 x 1024 with a work area of 1280 x 992. The window is 668 x
+// 664 outside (its template's 330 x 318 dialog units in 8 x 16 cells, a frame and a
+// caption); the main window, without a settings file, is 648 x 528 at 0, 0.
+const std::string MAIN_LINE = "0 0 648 528\n";
+
+std::string placedLines(const std::string& transcript) {
+    std::string lines;
+    for (const std::string& line : linesStartingWith(transcript, "window w2 placed ")) lines += line + "\n";
+    return lines;
+}
+
+TEST_F(HydraulicsWindow, SaveSettingsRemembersWhereItWasMovedAndTheNextStartOpensItThere) {
+    session("menu View/Hydraulics and classes...\nmove dialog 500 100\nmenu File/Save settings\nmenu File/Exit\n");
+    EXPECT_EQ(readFile(dir_ / "quorvalen.ini"), MAIN_LINE + "500 100 668 664\n");
+
+    const std::string transcript = session("menu View/Hydraulics and classes...\nmenu File/Exit\n");
+    EXPECT_EQ(placedLines(transcript), "window w2 placed rect 500 100 1168 764 client 660 636\n");
+    EXPECT_FALSE(linesStartingWith(transcript, "screen 1280 x 1024 work area 0 0 1280 992").empty());
+}
+
+struct RememberedCase {
+    const char* name;
+    const char* settings;  // the file before the run
+    const char* script;
+    const char* placed;    // the SetWindowPos the window opens with; empty: none
+    const char* saved;     // the file after the run
+};
+
+TEST_F(HydraulicsWindow, OpensOnlyWhereAPersonCanSeeItAndSavesWhatItKnows) {
+    const RememberedCase cases[] = {
+        {"an off-screen place is moved into the work area", "30 40 500 400\n-5000 3000 668 664\n",
+         "menu View/Hydraulics and classes...\nmenu File/Save settings\n", "0 328 668 992",
+         "30 40 500 400\n0 328 668 664\n"},
+        {"past the right edge, it keeps its size and moves in", "30 40 500 400\n1000 50 668 664\n",
+         "menu View/Hydraulics and classes...\n", "612 50 1280 714", "30 40 500 400\n1000 50 668 664\n"},
+        {"never opened: Save settings keeps the place read at start", "30 40 500 400\n200 90 668 664\n",
+         "menu File/Save settings\n", "", "30 40 500 400\n200 90 668 664\n"},
+        {"closed before saving: the place it had when it closed", "30 40 500 400\n",
+         "menu View/Hydraulics and classes...\nmove dialog 300 200\nkey esc\nmenu File/Save settings\n", "",
+         "30 40 500 400\n300 200 668 664\n"},
+        {"a garbage second line is ignored, then replaced", "30 40 500 400\n300 200 wide high\n",
+         "menu View/Hydraulics and classes...\nmenu File/Save settings\n", "",
+         "30 40 500 400\n654 88 1322 752\n"},
+        {"nothing known: one line, as before", "30 40 500 400\n", "menu File/Save settings\n", "",
+         "30 40 500 400\n"},
+    };
+    for (const RememberedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        write("quorvalen.ini", c.settings);
+        const std::string transcript = session(std::string(c.script) + "menu File/Exit\n");
+        const std::string placed = *c.placed ? "window w2 placed rect " + std::string(c.placed) + " client 660 636\n" : "";
+        EXPECT_EQ(placedLines(transcript), placed);
+        EXPECT_EQ(readFile(dir_ / "quorvalen.ini"), c.saved);
+        // The main window's place comes from the first line alone.
+        EXPECT_FALSE(linesStartingWith(transcript, "window w1 created class \"QUORVALEN\" title \"Quorvalen\" style "
+                                                   "0x00CF0000 rect 30 40 530 440").empty());
+    }
+}
+
 }  // namespace

@@ -189,6 +189,154 @@ TEST(SavePlacementFile, FailsQuietlyWhereNoFileCanBeMade) {
     EXPECT_EQ(placement.x, 5);
 }
 
+// ---------------------------------------------------------------- the second line
+
+const std::string FIRST_LINE = "30 40 708 548\n";
+
+struct SecondLineCase {
+    const char* name;
+    std::string second;  // everything after the first line
+    bool read;
+    WindowPlacement expected;
+};
+
+// Only this version writes a second line, so it is read as strictly as it is written.
+const SecondLineCase SECOND_LINES[] = {
+    {"as Save settings writes it", "750 40 672 687\n", true, {750, 40, 672, 687}},
+    {"without a line end", "750 40 672 687", true, {750, 40, 672, 687}},
+    {"with CR LF", "750 40 672 687\r\n", true, {750, 40, 672, 687}},
+    {"on a monitor left of and above the primary", "-1400 -300 672 687\n", true, {-1400, -300, 672, 687}},
+    {"blanks and tabs around the values", "  750\t40   672 687 \t\n", true, {750, 40, 672, 687}},
+    {"the edges of 32 bits", "-2147483648 2147483647 2147483647 1\n", true, {INT32_MIN, INT32_MAX, INT32_MAX, 1}},
+    {"a third line is not looked at", "750 40 672 687\nrubbish\n", true, {750, 40, 672, 687}},
+    {"missing", "", false, {}},
+    {"empty", "\n", false, {}},
+    {"blanks only", " \t \r\n", false, {}},
+    {"three values", "750 40 672\n", false, {}},
+    {"five values", "750 40 672 687 1\n", false, {}},
+    {"a word", "hydraulics 750 40 672\n", false, {}},
+    {"text after the fourth", "750 40 672 687px\n", false, {}},
+    {"a leading zero, octal to the first line's reader", "0750 40 672 687\n", false, {}},
+    {"hexadecimal", "0x2ee 40 672 687\n", false, {}},
+    {"a plus sign", "+750 40 672 687\n", false, {}},
+    {"minus zero", "-0 40 672 687\n", false, {}},
+    {"a sign alone", "- 40 672 687\n", false, {}},
+    {"a fraction", "750.5 40 672 687\n", false, {}},
+    {"commas", "750,40,672,687\n", false, {}},
+    {"above 32 bits", "2147483648 40 672 687\n", false, {}},
+    {"below 32 bits", "750 -2147483649 672 687\n", false, {}},
+    {"far above 64 bits", "750 40 99999999999999999999999 687\n", false, {}},
+    {"zero width", "750 40 0 687\n", false, {}},
+    {"zero height", "750 40 672 0\n", false, {}},
+    {"negative width", "750 40 -672 687\n", false, {}},
+    {"longer than any good line", std::string(200, ' ') + "750 40 672 687\n", false, {}},
+    {"a NUL inside", std::string("750 40\0 672 687\n", 16), false, {}},
+};
+
+void expectPlacement(const WindowPlacement& actual, const WindowPlacement& expected) {
+    EXPECT_EQ(actual.x, expected.x);
+    EXPECT_EQ(actual.y, expected.y);
+    EXPECT_EQ(actual.width, expected.width);
+    EXPECT_EQ(actual.height, expected.height);
+}
+
+std::string writtenSettings(const std::string& name, const std::string& text) {
+    std::string path = ::testing::TempDir() + name;
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fclose(file);
+    return path;
+}
+
+TEST(SettingsFile, ReadsTheSecondLineStrictly) {
+    for (const SecondLineCase& c : SECOND_LINES) {
+        SCOPED_TRACE(c.name);
+        const std::string path = writtenSettings("quorvalen-second-line.ini", FIRST_LINE + c.second);
+        const SettingsFile file = loadSettingsFile(path.c_str());
+        EXPECT_EQ(file.hydraulicsLoaded, c.read);
+        if (c.read) expectPlacement(file.hydraulics, c.expected);
+        EXPECT_TRUE(file.mainLoaded);
+        expectPlacement(file.main, {30, 40, 708, 548});
+        std::remove(path.c_str());
+    }
+}
+
+// Whatever the second line holds, a first line of four values reads as the reader of
+// every earlier version reads it, which stops after the fourth value. (A first line of
+// fewer values ran on into the next line in those versions too; Save settings never
+// writes one.)
+TEST(SettingsFile, ReadsTheFirstLineAsBeforeWithAnySecondLine) {
+    const char* firstLines[] = {"30 40 708 548", "0x1e 050 708 548", "-8 -8 1936 1056 and old text", "1 2 3 4\r",
+                                "abc 1 2 3", "1 2 3 4"};
+    for (const char* first : firstLines) {
+        std::FILE* alone = streamOf(first);
+        WindowPlacement before{-7, -7, -7, -7};
+        const bool readBefore = readPlacement(alone, before);
+        std::fclose(alone);
+        for (const SecondLineCase& c : SECOND_LINES) {
+            SCOPED_TRACE(std::string(first) + " / " + c.name);
+            const std::string path = writtenSettings("quorvalen-first-line.ini", first + std::string("\n") + c.second);
+            const SettingsFile file = loadSettingsFile(path.c_str());
+            EXPECT_EQ(file.mainLoaded, readBefore);
+            if (readBefore) expectPlacement(file.main, before);
+            std::remove(path.c_str());
+        }
+    }
+}
+
+TEST(SettingsFile, GarbageFirstLineLeavesAGoodSecondLineRead) {
+    const std::string path = writtenSettings("quorvalen-garbage-first.ini", "window here\n750 40 672 687\n");
+    const SettingsFile file = loadSettingsFile(path.c_str());
+    EXPECT_FALSE(file.mainLoaded);
+    EXPECT_TRUE(file.hydraulicsLoaded);
+    expectPlacement(file.hydraulics, {750, 40, 672, 687});
+    std::remove(path.c_str());
+}
+
+TEST(SavePlacementFile, WritesTheHydraulicsWindowOnASecondLineThatBothReadersTakeRightly) {
+    const std::string path = writtenSettings("quorvalen-two-lines.ini", "1 2 3 4\n5 6 7 8\n");
+    ASSERT_TRUE(savePlacementFile(path.c_str(), {30, 40, 708, 548}, nullptr));
+    EXPECT_EQ(contentsOf(path), "30 40 708 548\n");  // no place known: the file has one line
+
+    const WindowPlacement hydraulics{-1400, 2147483647, 672, 687};
+    ASSERT_TRUE(savePlacementFile(path.c_str(), {30, 40, 708, 548}, &hydraulics));
+    EXPECT_EQ(contentsOf(path), "30 40 708 548\n-1400 2147483647 672 687\n");
+    const SettingsFile file = loadSettingsFile(path.c_str());
+    ASSERT_TRUE(file.mainLoaded && file.hydraulicsLoaded);
+    expectPlacement(file.main, {30, 40, 708, 548});
+    expectPlacement(file.hydraulics, hydraulics);
+    WindowPlacement old{};
+    ASSERT_TRUE(loadPlacementFile(path.c_str(), old));  // the reader of earlier versions
+    expectPlacement(old, {30, 40, 708, 548});
+    std::remove(path.c_str());
+}
+
+TEST(ClampedToWorkArea, KeepsTheWholeWindowOnTheMonitor) {
+    struct Case {
+        const char* name;
+        WindowPlacement window;
+        WindowPlacement work;
+        WindowPlacement expected;
+    };
+    const WindowPlacement screen{0, 0, 1280, 992};
+    const Case cases[] = {
+        {"inside stays", {500, 100, 668, 664}, screen, {500, 100, 668, 664}},
+        {"touching the edges stays", {612, 328, 668, 664}, screen, {612, 328, 668, 664}},
+        {"past the right edge", {1000, 100, 668, 664}, screen, {612, 100, 668, 664}},
+        {"past the bottom, under the taskbar", {500, 900, 668, 664}, screen, {500, 328, 668, 664}},
+        {"left of and above", {-300, -50, 668, 664}, screen, {0, 0, 668, 664}},
+        {"far off", {-5000, 3000, 668, 664}, screen, {0, 328, 668, 664}},
+        {"larger than the work area", {100, 100, 2000, 1200}, screen, {0, 0, 1280, 992}},
+        {"the ends of 32 bits", {INT32_MAX, INT32_MIN, INT32_MAX, INT32_MAX}, screen, {0, 0, 1280, 992}},
+        {"a second monitor left of the first", {-1500, 200, 668, 664}, {-1920, 0, 1920, 1040}, {-1500, 200, 668, 664}},
+        {"a work area beside a left taskbar", {10, 10, 300, 200}, {48, 0, 1232, 1024}, {48, 10, 300, 200}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectPlacement(clampedToWorkArea(c.window, c.work), c.expected);
+    }
+}
+
 }  // namespace
 
 namespace {
