@@ -266,7 +266,7 @@ TEST_F(HydraulicsWindow, OpensOnlyWhereAPersonCanSeeItAndSavesWhatItKnows) {
          "30 40 500 400\n300 200 668 664\n"},
         {"a garbage second line is ignored, then replaced", "30 40 500 400\n300 200 wide high\n",
          "menu View/Hydraulics and classes...\nmenu File/Save settings\n", "",
-         "30 40 500 400\n654 88 1322 752\n"},
+         "30 40 500 400\n654 84 668 664\n"},
         {"nothing known: one line, as before", "30 40 500 400\n", "menu File/Save settings\n", "",
          "30 40 500 400\n"},
     };
