@@ -708,6 +708,46 @@ class HydraulicsWindowTest(ProgramCase):
         self.rig.wait_window_gone(window.wid)
         self.finish(session)
 
+    def open_hydraulics(self, session):
+        session.keys("alt+v", "h")
+        return self.rig.wait_window(session.program.pid, "Hydraulics and classes")
+
+    def settings_lines(self):
+        with contextlib.suppress(FileNotFoundError), open(self.settings_path) as f:
+            return f.read().splitlines()
+        return []
+
+    def test_place_is_saved_and_restored(self):
+        session = self.start()
+        window = self.open_hydraulics(session)
+        # Dragged by a person: the window manager moves the frame, the program hears of it.
+        self.rig.x(["xdotool", "windowmove", str(window.wid), "300", "200"])
+        wait_equal(lambda: self.rig.frame_geometry(window.wid)[:2], (300, 200), "the hydraulics frame's place")
+        frame = self.rig.frame_geometry(window.wid)
+        main = self.rig.frame_geometry(session.window.wid)
+        session.menu("File", "Save settings")
+        wait_equal(self.settings_lines, ["%d %d %d %d" % main, "%d %d %d %d" % frame], "the settings file's two lines")
+        self.finish(session)
+
+        again = self.start()
+        wait_equal(lambda: self.rig.frame_geometry(again.window.wid), main, "the main window's frame")
+        reopened = self.open_hydraulics(again)
+        wait_equal(lambda: self.rig.frame_geometry(reopened.wid), frame, "the reopened hydraulics frame")
+        self.finish(again)
+
+    def test_a_place_off_every_monitor_opens_on_the_screen(self):
+        session = self.start(settings="40 30 700 500\n-3000 5000 600 500\n")
+        window = self.open_hydraulics(session)
+
+        # Nearest to the place is the screen's lower left corner. The program places the
+        # window before the window manager has framed it, with its own estimate of the
+        # frame, so the bottom may stop a few pixels short of the screen's; never beyond.
+        def placed():
+            x, y, w, h = self.rig.frame_geometry(window.wid)
+            return x == 0 and y >= 0 and SCREEN[1] - 32 <= y + h <= SCREEN[1] and w <= SCREEN[0]
+        wait_until(placed, "the whole hydraulics frame on the screen, in its lower left corner")
+        self.finish(session)
+
 
 class ExitTest(ProgramCase):
     """Every way out ends the program with exit code 0 and saves nothing."""
