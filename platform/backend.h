@@ -177,7 +177,7 @@ public:
     // The program moved or sized a top-level window or a modeless dialog (SetWindowPos):
     // its outer rectangle, decorations included, is now outer.
     virtual void windowPlaced(HWND window, const RECT& outer) = 0;
-    // The desktop's monitors, the primary one first; at least one.
+    // The desktop's monitors, the primary one marked; at least one.
     virtual std::vector<MonitorFacts> monitors() = 0;
 
     // --- Painting (see the top of this file) and the metrics of the font a window's

@@ -1,7 +1,9 @@
 // The hydraulics and classes window: a modeless dialog beside the main window that shows,
 // for every conduit loaded since the last Clear, what quorvalen-report --hydraulics and
 // --classes print (in the same words and digits), and the class figure it draws.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,13 +41,13 @@ HydraulicSettings settings = WATER_AT_20C;
 
 HWND dialog = nullptr;
 FigurePixels picture{0, 0, {}};
+RECT pictureRect{};
 
 // Where the window last was: read from the settings file at start, taken from the window
 // when it closes. Save settings writes it while the window is closed, so that saving the
 // main window's place never forgets this one.
 bool placeKnown = false;
 WindowPlacement lastPlace{};
-RECT pictureRect{};
 
 std::string setNameOf(const AnalysisState& state) {
     std::string name(state.setName, strnlen(state.setName, SET_NAME_CAPACITY));
@@ -225,8 +227,12 @@ void rememberPlace() {
 void moveToRememberedPlace(HWND window) {
     RECT outer{};
     if (!placeKnown || !GetWindowRect(window, &outer)) return;
-    const RECT remembered{lastPlace.x, lastPlace.y, static_cast<LONG>(int64_t{lastPlace.x} + lastPlace.width),
-                          static_cast<LONG>(int64_t{lastPlace.y} + lastPlace.height)};
+    // A place near the end of 32 bits stops there rather than wrapping round to the far side.
+    const auto farEdge = [](int32_t low, int32_t size) {
+        return static_cast<LONG>(std::min<int64_t>(int64_t{low} + size, INT32_MAX));
+    };
+    const RECT remembered{lastPlace.x, lastPlace.y, farEdge(lastPlace.x, lastPlace.width),
+                          farEdge(lastPlace.y, lastPlace.height)};
     MONITORINFO monitor{};
     monitor.cbSize = sizeof monitor;
     if (!GetMonitorInfoA(MonitorFromRect(&remembered, MONITOR_DEFAULTTONEAREST), &monitor)) return;

@@ -45,7 +45,14 @@ int64_t distanceSquared(const RECT& a, const RECT& b) {
     return dx * dx + dy * dy;
 }
 
-// The monitor best scored, the first of equals (the primary one comes first).
+// The primary monitor wherever the desktop lists it; the first when none says so.
+std::size_t primaryOf(const std::vector<qv::MonitorFacts>& monitors) {
+    for (std::size_t i = 0; i < monitors.size(); ++i)
+        if (monitors[i].primary) return i;
+    return 0;
+}
+
+// The monitor best scored, the first listed of equals.
 template <typename Score>
 std::size_t best(const std::vector<qv::MonitorFacts>& monitors, Score score) {
     std::size_t chosen = 0;
@@ -63,7 +70,7 @@ HMONITOR WINAPI MonitorFromRect(const RECT* lprc, DWORD dwFlags) {
     std::size_t largest = best(monitors, overlap);
     if (overlap(monitors[largest]) > 0) return toHmonitor(largest);
     switch (dwFlags) {
-    case MONITOR_DEFAULTTOPRIMARY: return toHmonitor(0);
+    case MONITOR_DEFAULTTOPRIMARY: return toHmonitor(primaryOf(monitors));
     case MONITOR_DEFAULTTONEAREST:
         return toHmonitor(best(monitors, [&](const qv::MonitorFacts& m) { return -distanceSquared(m.monitor, *lprc); }));
     default: return nullptr;

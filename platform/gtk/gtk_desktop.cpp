@@ -528,7 +528,8 @@ void GtkDesktop::windowPlaced(HWND window, const RECT& outer) {
 }
 
 // Every monitor GDK knows, with the work area the window manager publishes (the whole
-// monitor where it publishes none); the primary one first, or the first one listed.
+// monitor where it publishes none). Without a primary monitor set (a bare X server), the
+// first listed is taken for it.
 std::vector<MonitorFacts> GtkDesktop::monitors() {
     GdkDisplay* display = gdk_display_get_default();
     GdkMonitor* primary = gdk_display_get_primary_monitor(display);
@@ -540,10 +541,9 @@ std::vector<MonitorFacts> GtkDesktop::monitors() {
         gdk_monitor_get_workarea(monitor, &work);
         list.push_back(MonitorFacts{rectOf(geometry), rectOf(work), monitor == primary});
     }
-    std::stable_partition(list.begin(), list.end(), [](const MonitorFacts& m) { return m.primary; });
     if (list.empty()) list.push_back(MonitorFacts{RECT{0, 0, DEFAULT_CLIENT_WIDTH, DEFAULT_CLIENT_HEIGHT},
                                                   RECT{0, 0, DEFAULT_CLIENT_WIDTH, DEFAULT_CLIENT_HEIGHT}, true});
-    list.front().primary = true;
+    if (std::none_of(list.begin(), list.end(), [](const MonitorFacts& m) { return m.primary; })) list.front().primary = true;
     return list;
 }
 
