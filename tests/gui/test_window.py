@@ -709,6 +709,54 @@ class HydraulicsWindowTest(ProgramCase):
         self.finish(session)
 
 
+    def click(self, accessible):
+        """A person's click in the middle of the accessible, through the X server."""
+        x, y, w, h = (lambda e: (e.x, e.y, e.width, e.height))(
+            accessible.queryComponent().getExtents(self.rig.atspi.DESKTOP_COORDS))
+        self.rig.x(["xdotool", "mousemove", "--sync", str(x + w // 2), str(y + h // 2), "click", "1"])
+
+    def save_through_chooser(self, session, button, title, path, filter_index=None):
+        """Clicks `button` of the hydraulics window; in GTK's Save dialog titled `title`
+        chooses the filter at `filter_index` (from 0) if given, types `path` into the name
+        field and presses Return. Returns the filters' names."""
+        atspi = self.rig.atspi
+        self.click(self.field(session, button, atspi.ROLE_PUSH_BUTTON))
+        dialog = session.wait_box(title, atspi.ROLE_FILE_CHOOSER, title)
+        combo = self.rig.wait_find(dialog.accessible, atspi.ROLE_COMBO_BOX, what="the filter list")
+        names = [item.name for item in self.rig.find_all(combo, atspi.ROLE_MENU_ITEM)]
+        if filter_index is not None:
+            combo.querySelection().selectChild(filter_index)
+            wait_until(lambda: combo.name == names[filter_index], f"the filter {names[filter_index]!r} chosen")
+        self.rig.type_text(dialog.window.wid, path)
+        dialog.keys("Return")
+        dialog.wait_closed()
+        return names
+
+    def test_saves_the_figure_and_every_conduit(self):
+        files = self.data("circles.dat", "ellipses.dat")
+        session = self.start(*files)
+        session.wait_line_count(LOADED_PAGE_LINES)
+        session.keys("alt+v", "h")
+        window = self.rig.wait_window(session.program.pid, "Hydraulics and classes")
+        figure = os.path.join(self.folder, "figure.png")
+        self.assertEqual(self.save_through_chooser(session, "Save figure...", "Save figure", figure),
+                         ["PNG image", "SVG drawing", "PDF document"])
+        reference = os.path.join(self.folder, "report.png")
+        self.reference.report("--classes", f"--plot={reference}", *files)
+        wait_until(lambda: os.path.exists(figure), "the saved figure")
+        with open(figure, "rb") as saved, open(reference, "rb") as expected:
+            self.assertEqual(saved.read(), expected.read(), "the report's figure, byte for byte")
+        conduits = os.path.join(self.folder, "conduits.csv")
+        self.assertEqual(self.save_through_chooser(session, "Save table...", "Save table", conduits, 1),
+                         ["Class table (CSV)", "Every conduit (CSV)"])
+        wait_until(lambda: os.path.exists(conduits), "the saved per-conduit table")
+        with open(conduits, "rb") as saved:
+            self.assertEqual(saved.read(), self.reference.report("--per-conduit", *files))
+        self.rig.keys(window.wid, "Escape")
+        self.rig.wait_window_gone(window.wid)
+        self.finish(session)
+
+
 class ExitTest(ProgramCase):
     """Every way out ends the program with exit code 0 and saves nothing."""
 
