@@ -715,10 +715,11 @@ class HydraulicsWindowTest(ProgramCase):
             accessible.queryComponent().getExtents(self.rig.atspi.DESKTOP_COORDS))
         self.rig.x(["xdotool", "mousemove", "--sync", str(x + w // 2), str(y + h // 2), "click", "1"])
 
-    def save_through_chooser(self, session, button, title, path, filter_index=None):
-        """Clicks `button` of the hydraulics window; in GTK's Save dialog titled `title`
-        chooses the filter at `filter_index` (from 0) if given, types `path` into the name
-        field and presses Return. Returns the filters' names."""
+    def save_through_chooser(self, session, button, title, name, filter_index=None):
+        """Clicks `button` of the hydraulics window; in GTK's Save dialog titled `title`,
+        which starts in the program's folder (the data folder), chooses the filter at
+        `filter_index` (from 0) if given, types `name` and presses Return once the dialog
+        takes it. Returns the filters' names."""
         atspi = self.rig.atspi
         self.click(self.field(session, button, atspi.ROLE_PUSH_BUTTON))
         dialog = session.wait_box(title, atspi.ROLE_FILE_CHOOSER, title)
@@ -727,7 +728,12 @@ class HydraulicsWindowTest(ProgramCase):
         if filter_index is not None:
             combo.querySelection().selectChild(filter_index)
             wait_until(lambda: combo.name == names[filter_index], f"the filter {names[filter_index]!r} chosen")
-        self.rig.type_text(dialog.window.wid, path)
+        self.rig.type_text(dialog.window.wid, name)
+        # The name field completes names of the folder's files while one is typed; Return
+        # is pressed once the Save button takes it (no completion pending).
+        save = self.rig.wait_find(dialog.accessible, atspi.ROLE_PUSH_BUTTON, "Save")
+        wait_until(lambda: save.getState().contains(atspi.STATE_SENSITIVE), "the Save button ready")
+        self.rig.screenshot(dialog.window.wid, f"{type(self).__name__}-{title}")
         dialog.keys("Return")
         dialog.wait_closed()
         return names
@@ -738,16 +744,16 @@ class HydraulicsWindowTest(ProgramCase):
         session.wait_line_count(LOADED_PAGE_LINES)
         session.keys("alt+v", "h")
         window = self.rig.wait_window(session.program.pid, "Hydraulics and classes")
-        figure = os.path.join(self.folder, "figure.png")
-        self.assertEqual(self.save_through_chooser(session, "Save figure...", "Save figure", figure),
+        figure = os.path.join(self.data_dir, "figure.png")
+        self.assertEqual(self.save_through_chooser(session, "Save figure...", "Save figure", "figure.png"),
                          ["PNG image", "SVG drawing", "PDF document"])
         reference = os.path.join(self.folder, "report.png")
         self.reference.report("--classes", f"--plot={reference}", *files)
         wait_until(lambda: os.path.exists(figure), "the saved figure")
         with open(figure, "rb") as saved, open(reference, "rb") as expected:
             self.assertEqual(saved.read(), expected.read(), "the report's figure, byte for byte")
-        conduits = os.path.join(self.folder, "conduits.csv")
-        self.assertEqual(self.save_through_chooser(session, "Save table...", "Save table", conduits, 1),
+        conduits = os.path.join(self.data_dir, "conduits.csv")
+        self.assertEqual(self.save_through_chooser(session, "Save table...", "Save table", "conduits.csv", 1),
                          ["Class table (CSV)", "Every conduit (CSV)"])
         wait_until(lambda: os.path.exists(conduits), "the saved per-conduit table")
         with open(conduits, "rb") as saved:
