@@ -355,6 +355,33 @@ class OpenDialogTest(ProgramCase):
         self.assertEqual(session.windows(), ["Quorvalen"], "no other box")
         self.finish(session)
 
+    def test_open_a_segmented_image_with_its_pixel_size_asked(self):
+        image = shutil.copy(os.path.join(EXAMPLES_DIR, "lumina.png"), self.data_dir)  # states no pixel size
+        session = self.start()
+        dialog = self.open_dialog(session)
+        self.wait_listing(dialog, DATA_FILES)
+        dialog.keys("ctrl+l")
+        self.rig.type_text(dialog.window.wid, image)
+        dialog.keys("Return")
+        dialog.wait_closed()
+        atspi = self.rig.atspi
+        box = session.wait_box("Pixel size", None, "Pixel size")
+        field = self.rig.wait_find(box.accessible, atspi.ROLE_TEXT, what="the pixel size field")
+        self.assertEqual(wait_text(self.rig, field, "the proposed size", lambda t: t == "1 um"), "1 um")
+        self.assertIn("lumina.png does not say the size of its pixels.", box.labels())
+        wait_until(lambda: field.getState().contains(atspi.STATE_FOCUSED), "the field's focus")
+        self.rig.type_text(box.window.wid, "0.5 um")  # its text selected: typing replaces it
+        self.rig.screenshot(box.window.wid, "OpenDialogTest-pixel-size")
+        box.keys("Return")
+        box.wait_closed()
+        actions = [f"type {image}", "fill 1102 0.5um", "ok", "menu File/Open..."]
+        self.load_and_measure(session, [])
+        expected = self.expected_page(session, [], actions)
+        session.wait_page(expected, "the page of the image's lumina at half a micrometre a pixel")
+        self.assertEqual(expected[1][2], "1 file read")
+        self.assertEqual(session.windows(), ["Quorvalen"], "no other box")
+        self.finish(session)
+
     def test_more_files_than_the_old_buffer_held_are_all_loaded(self):
         # 120 names of 38 characters: 4600 characters, more than the 2600 the dialog's
         # buffer once held, when such a choice loaded nothing and said nothing.
