@@ -1,50 +1,46 @@
-// Per-conduit rows of the file just loaded.
+// Per-conduit rows of one file.
 #include "hydraulics/conduit_rows.h"
 
 namespace {
 
-using Measurements = float[MAX_SHAPES_PER_KIND];
-
-// Each kind in the order fileCircularized holds them: its count and where its
-// measurements are kept in the record.
-struct KindSource {
-    ConduitKind kind;
+// Each kind in the order fileCircularized holds them: its name and its first column.
+struct KindColumns {
     const char* name;
-    int32_t AnalysisState::*count;
     MeasurementColumn firstColumn;
-    Measurements AnalysisState::*first;
-    Measurements AnalysisState::*second;  // null for a circle
 };
 
-constexpr KindSource KINDS[] = {
-    {ConduitKind::circle, "circle", &AnalysisState::fileCircles, MeasurementColumn::diameter,
-     &AnalysisState::circleDiameter, nullptr},
-    {ConduitKind::ellipse, "ellipse", &AnalysisState::fileEllipses, MeasurementColumn::major,
-     &AnalysisState::ellipseMajor, &AnalysisState::ellipseMinor},
-    {ConduitKind::rectangle, "rectangle", &AnalysisState::fileRects, MeasurementColumn::radial,
-     &AnalysisState::rectRadial, &AnalysisState::rectTangential},
+constexpr KindColumns KINDS[CONDUIT_KINDS] = {
+    {"circle", MeasurementColumn::diameter},
+    {"ellipse", MeasurementColumn::major},
+    {"rectangle", MeasurementColumn::radial},
 };
 
 constexpr const char* COLUMN_NAMES[MEASUREMENT_COLUMNS] = {"diameter", "major", "minor", "radial", "tangential"};
 
 }  // namespace
 
+FileConduits fileConduitsOf(const AnalysisState& state) {
+    return {{state.fileCircles, state.fileEllipses, state.fileRects},
+            {state.circleDiameter, state.ellipseMajor, state.rectRadial},
+            {nullptr, state.ellipseMinor, state.rectTangential},
+            state.fileCircularized};
+}
+
 const char* conduitKindName(ConduitKind kind) { return KINDS[static_cast<int>(kind)].name; }
 
 const char* measurementColumnName(MeasurementColumn column) { return COLUMN_NAMES[static_cast<int>(column)]; }
 
-ConduitRow conduitRow(const AnalysisState& state, int32_t i) {
-    const float circularized = state.fileCircularized[i];
-    for (const KindSource& source : KINDS) {
-        const int32_t count = state.*source.count;
-        if (i >= count) {
-            i -= count;
+ConduitRow conduitRow(const FileConduits& file, int32_t i) {
+    const float circularized = file.circularized[i];
+    for (int k = 0; k < CONDUIT_KINDS; ++k) {
+        if (i >= file.count[k]) {
+            i -= file.count[k];
             continue;
         }
-        ConduitRow row{source.kind, i + 1, 1, source.firstColumn, {(state.*source.first)[i], 0.0f}, circularized};
-        if (source.second != nullptr) {
+        ConduitRow row{static_cast<ConduitKind>(k), i + 1, 1, KINDS[k].firstColumn, {file.first[k][i], 0.0f}, circularized};
+        if (file.second[k] != nullptr) {
             row.measurementCount = 2;
-            row.measurement[1] = (state.*source.second)[i];
+            row.measurement[1] = file.second[k][i];
         }
         return row;
     }

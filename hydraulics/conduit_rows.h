@@ -1,6 +1,6 @@
-// The conduits of the file just loaded, one by one, as a scientist takes them into R:
-// each with its kind, its number within its kind, its measurements as scaled, and its
-// circularized diameter.
+// The conduits of one file, one by one, as a scientist takes them into R: each with its
+// kind, its number within its kind, its measurements as scaled, and its circularized
+// diameter.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include "core/analysis_state.h"
 
 enum class ConduitKind { circle, ellipse, rectangle };
+inline constexpr int CONDUIT_KINDS = 3;
 
 // The measurement columns, in the order a row lists them.
 enum class MeasurementColumn { diameter, major, minor, radial, tangential };
@@ -22,12 +23,28 @@ struct ConduitRow {
     float circularized;               // metres
 };
 
+// Where one file's conduits are kept: the record's arrays just after the file loaded, or a
+// copy kept after the record has moved on. Per kind in ConduitKind order, its count and
+// its measurements (second is null for a circle); circularized holds every conduit,
+// circles first, then ellipses, then rectangles.
+struct FileConduits {
+    int32_t count[CONDUIT_KINDS];
+    const float* first[CONDUIT_KINDS];   // diameter, major, radial
+    const float* second[CONDUIT_KINDS];  // none, minor, tangential
+    const float* circularized;
+};
+
+// The conduits of the file the record holds after a successful load.
+FileConduits fileConduitsOf(const AnalysisState& state);
+
 // "circle", "ellipse" or "rectangle".
 const char* conduitKindName(ConduitKind kind);
 
 // "diameter", "major", "minor", "radial", "tangential".
 const char* measurementColumnName(MeasurementColumn column);
 
-// Conduit i (0 to fileElements - 1) of the file the record holds after a successful
-// load: circles first, then ellipses, then rectangles, as fileCircularized orders them.
-ConduitRow conduitRow(const AnalysisState& state, int32_t i);
+// Conduit i (0 to the file's count of conduits - 1), in circularized order.
+ConduitRow conduitRow(const FileConduits& file, int32_t i);
+
+// Conduit i of the file the record holds after a successful load.
+inline ConduitRow conduitRow(const AnalysisState& state, int32_t i) { return conduitRow(fileConduitsOf(state), i); }

@@ -112,6 +112,7 @@ struct OpenDialogFacts {
         std::string pattern;  // "*.dat", or several separated by ';'
     };
     std::vector<Filter> filters;
+    DWORD filterIndex;  // the filter chosen at the start, from 1; 0 when there are none
     std::string initialFolder;  // empty: the desktop chooses
     bool multipleSelection;
     DWORD capacity;  // nMaxFile: characters the caller's buffer holds
@@ -123,6 +124,7 @@ struct FileChoice {
     bool chosen = false;  // false: cancelled
     std::vector<std::string> paths;
     bool byDefault = false;  // the desktop answered for want of a person's answer
+    DWORD filterIndex = 0;   // the filter chosen when the dialog closed, from 1; 0: the one it started with
 };
 
 // What GetOpenFileNameA made of the choice.

@@ -192,7 +192,7 @@ void reportConvertedRefusal(AnalysisState& state, const ConvertedFile& converted
 }  // namespace
 
 void loadConvertedFile(AnalysisState& state, MessageOwner owner, const char* path, const ConvertedKind& kind,
-                       AskConversionFacts ask) {
+                       AskConversionFacts ask, PartLoaded loaded) {
     // The caller has made sure the path fits: every message below names it.
     setDataFilePath(state, path);
     std::string content;
@@ -218,5 +218,11 @@ void loadConvertedFile(AnalysisState& state, MessageOwner owner, const char* pat
         reportConvertedRefusal(state, converted, owner);
         return;
     }
-    for (const std::string& text : converted.dataTexts) loadDataText(state, owner, text);
+    // A large table or image comes in several parts: each is a file of its own to the
+    // record, and each one that loads is handed on while its values are at hand.
+    for (const std::string& text : converted.dataTexts) {
+        const int32_t filesBefore = state.filesRead;
+        loadDataText(state, owner, text);
+        if (state.filesRead > filesBefore && state.dataValid == 1) loaded(state);
+    }
 }

@@ -57,10 +57,14 @@ ConvertedFile convertSegmentedImage(std::string_view image, std::string_view set
 // Asks the person what the file does not say, into facts; false when they decline to load it.
 using AskConversionFacts = bool (*)(MessageOwner owner, const char* path, UnknownFact what, ConversionFacts& facts);
 
+// Called with the record just after each data file's text has loaded into it.
+using PartLoaded = void (*)(const AnalysisState& state);
+
 // Reads the file at path, asks what it does not say (a table's unit before converting, an
-// image's pixel size when the image turns out not to state it), converts it as its kind says and loads
-// each data file's text in turn into state, as loadDataFile loads a file: a file that
-// cannot be read shows "Cannot find file %s" (before any question), one the converter
-// refuses "Data file %s, line %i", both naming path. The path fits dataFilePath.
+// image's pixel size when the image turns out not to state it), converts it as its kind
+// says and loads each data file's text in turn into state, as loadDataFile loads a file,
+// telling loaded of each that loads: a file that cannot be read shows "Cannot find file
+// %s" (before any question), one the converter refuses "Data file %s, line %i", both
+// naming path. The path fits dataFilePath.
 void loadConvertedFile(AnalysisState& state, MessageOwner owner, const char* path, const ConvertedKind& kind,
-                       AskConversionFacts ask);
+                       AskConversionFacts ask, PartLoaded loaded);

@@ -11,10 +11,13 @@
 #include <vector>
 
 #include "core/analysis_state.h"
+#include "core/utf8.h"
 #include "figure/class_figure.h"
 #include "files/safe_write.h"
 #include "hydraulics/area.h"
+#include "hydraulics/conduit_rows.h"
 #include "hydraulics/hydraulic_sums.h"
+#include "summary/conduit_table.h"
 #include "summary/hydraulic_text.h"
 #include "shell/resource.h"
 #include "shell/shell.h"
@@ -33,7 +36,19 @@ constexpr RECT FIGURE_UNITS{6, 172, 206, 312};
 // since the last Clear in load order, so that another class width classes them afresh.
 HydraulicSums sums;
 std::vector<float> diameters;
-std::vector<std::string> loadedSetNames;
+
+// A loaded file as the per-conduit table needs it once the record has moved on to other
+// files: its name, its set name, its count of each kind and its measurements in one block
+// (circle diameters; ellipse majors, then minors; rectangle radials, then tangentials).
+// Its circularized diameters are those of `diameters` from firstDiameter on.
+struct KeptFile {
+    std::string path;
+    std::string setName;
+    int32_t count[CONDUIT_KINDS];
+    std::vector<float> measurements;
+    std::size_t firstDiameter;
+};
+std::vector<KeptFile> keptFiles;
 
 // What the person asked for: the class width and the image area, as last applied.
 double classWidth = 10.0;
@@ -49,18 +64,50 @@ RECT pictureRect{};
 bool placeKnown = false;
 WindowPlacement lastPlace{};
 
-std::string setNameOf(const AnalysisState& state) {
-    std::string name(state.setName, strnlen(state.setName, SET_NAME_CAPACITY));
-    while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
-    return name;
+KeptFile keptFileOf(const AnalysisState& state, std::size_t firstDiameter) {
+    const FileConduits conduits = fileConduitsOf(state);
+    KeptFile file{std::string(state.dataFilePath, strnlen(state.dataFilePath, DATA_FILE_PATH_CAPACITY)),
+                  readableSetName(state), {}, {}, firstDiameter};
+    for (int k = 0; k < CONDUIT_KINDS; ++k) {
+        file.count[k] = conduits.count[k];
+        for (const float* values : {conduits.first[k], conduits.second[k]})
+            if (values != nullptr) file.measurements.insert(file.measurements.end(), values, values + conduits.count[k]);
+    }
+    return file;
+}
+
+// The kept file's conduits, laid out as the record's are.
+FileConduits conduitsOf(const KeptFile& file) {
+    FileConduits conduits{{}, {}, {}, diameters.data() + file.firstDiameter};
+    const float* at = file.measurements.data();
+    for (int k = 0; k < CONDUIT_KINDS; ++k) {
+        conduits.count[k] = file.count[k];
+        conduits.first[k] = at;
+        at += file.count[k];
+        if (static_cast<ConduitKind>(k) == ConduitKind::circle) continue;
+        conduits.second[k] = at;
+        at += file.count[k];
+    }
+    return conduits;
+}
+
+// The per-conduit table of every file loaded since the last Clear, in load order.
+std::string perConduitText() {
+    std::string text = perConduitHeaderText();
+    for (const KeptFile& file : keptFiles) {
+        const FileConduits conduits = conduitsOf(file);
+        const int32_t total = conduits.count[0] + conduits.count[1] + conduits.count[2];
+        for (int32_t i = 0; i < total; ++i) appendPerConduitLine(text, file.path, file.setName, conduitRow(conduits, i));
+    }
+    return text;
 }
 
 // The set name every loaded file shares, else the number of files loaded.
 std::string figureTitleText() {
-    bool oneName = !loadedSetNames.empty() && !loadedSetNames.front().empty();
-    for (const std::string& name : loadedSetNames) oneName = oneName && name == loadedSetNames.front();
-    if (oneName) return loadedSetNames.front();
-    return std::to_string(loadedSetNames.size()) + (loadedSetNames.size() == 1 ? " file" : " files");
+    bool oneName = !keptFiles.empty() && !keptFiles.front().setName.empty();
+    for (const KeptFile& file : keptFiles) oneName = oneName && file.setName == keptFiles.front().setName;
+    if (oneName) return utf8Text(keptFiles.front().setName);
+    return std::to_string(keptFiles.size()) + (keptFiles.size() == 1 ? " file" : " files");
 }
 
 void reclassify() {
@@ -78,7 +125,7 @@ std::string editLines(const std::string& text) {
     return out;
 }
 
-bool hasResults() { return analysisState.dataValid == 1 && !loadedSetNames.empty(); }
+bool hasResults() { return analysisState.dataValid == 1 && !keptFiles.empty(); }
 
 std::string summaryText() {
     if (!hasResults()) return "No results: open data files.";
@@ -145,8 +192,10 @@ void applyFields() {
     showValues();
 }
 
-// The Save dialog for one kind of file; false when cancelled.
-bool chooseSavePath(const char* filter, const char* extension, const char* title, char* path) {
+// The Save dialog for one kind of file; false when cancelled. The filter chosen last, from
+// 1, goes to filterIndex when one is asked for.
+bool chooseSavePath(const char* filter, const char* extension, const char* title, char* path,
+                    DWORD* filterIndex = nullptr) {
     path[0] = '\0';
     OPENFILENAMEA save{};
     save.lStructSize = OPENFILENAME_SIZE_VERSION_400A;
@@ -157,7 +206,9 @@ bool chooseSavePath(const char* filter, const char* extension, const char* title
     save.lpstrTitle = title;
     save.Flags = OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
     save.lpstrDefExt = extension;
-    return GetSaveFileNameA(&save) != FALSE;
+    if (GetSaveFileNameA(&save) == FALSE) return false;
+    if (filterIndex != nullptr) *filterIndex = save.nFilterIndex;
+    return true;
 }
 
 void saveFigure() {
@@ -178,15 +229,31 @@ void saveFigure() {
     if (!problem.empty()) warn(("The figure could not be written: " + problem).c_str());
 }
 
+// The tables Save table offers, in the order of its dialog's filters.
+struct TableChoice {
+    const char* name;  // in "The ... could not be written"
+    std::string (*text)();
+};
+
+constexpr TableChoice TABLE_CHOICES[] = {
+    {"class table", [] { return classTableText(sums.classes); }},
+    {"per-conduit table", perConduitText},
+};
+
 void saveTable() {
     static char path[SAVE_PATH_CAPACITY];
     if (!hasResults()) {
-        warn("There is no class table to save: no file is loaded.");
+        warn("There is no table to save: no file is loaded.");
         return;
     }
-    if (!chooseSavePath("Class table (CSV)\0*.csv\0", "csv", "Save table", path)) return;
-    const WriteOutcome outcome = writeFileWhole(path, classTableText(sums.classes));
-    if (!outcome) warn(("The class table could not be written: " + writeFailureText(outcome)).c_str());
+    DWORD filterIndex = 0;
+    if (!chooseSavePath("Class table (CSV)\0*.csv\0Every conduit (CSV)\0*.csv\0", "csv", "Save table", path,
+                        &filterIndex))
+        return;
+    // The filter the person left chosen says which table: the first one unless they chose another.
+    const TableChoice& choice = filterIndex == 2 ? TABLE_CHOICES[1] : TABLE_CHOICES[0];
+    const WriteOutcome outcome = writeFileWhole(path, choice.text());
+    if (!outcome) warn(("The " + std::string(choice.name) + " could not be written: " + writeFailureText(outcome)).c_str());
 }
 
 void paintPicture() {
@@ -298,14 +365,14 @@ bool isHydraulicsDialogMessage(MSG* message) { return dialog != nullptr && IsDia
 
 void hydraulicsFileLoaded(const AnalysisState& state) {
     addFileToHydraulicSums(sums, state);
+    keptFiles.push_back(keptFileOf(state, diameters.size()));
     diameters.insert(diameters.end(), state.fileCircularized, state.fileCircularized + state.fileElements);
-    loadedSetNames.push_back(setNameOf(state));
 }
 
 void clearHydraulics() {
     resetHydraulicSums(sums, classWidth);
     diameters.clear();
-    loadedSetNames.clear();
+    keptFiles.clear();
 }
 
 void refreshHydraulicsWindow() { showValues(); }

@@ -124,8 +124,8 @@ void reportDialogFailure(HWND owner, DWORD error) {
 }
 
 // Every file chosen, dropped or named: a data file as it is, a table or an image converted
-// into data files.
-// A file that loads is added to the hydraulics window's sums while its values are at hand.
+// into data files. A file that loads (each part of a large table or image) is added to the
+// hydraulics window's sums while its values are at hand.
 void loadChosenFile(HWND owner, const char* path) {
     const ConvertedKind* kind = convertedKindOf(path);
     // A path too long to name in a message is refused as a data file's would be.
@@ -133,9 +133,7 @@ void loadChosenFile(HWND owner, const char* path) {
         if (loadSelectedFile(analysisState, owner, path)) hydraulicsFileLoaded(analysisState);
         return;
     }
-    const int32_t filesBefore = analysisState.filesRead;
-    loadConvertedFile(analysisState, owner, path, *kind, askConversionFacts);
-    if (analysisState.filesRead > filesBefore && analysisState.dataValid == 1) hydraulicsFileLoaded(analysisState);
+    loadConvertedFile(analysisState, owner, path, *kind, askConversionFacts, hydraulicsFileLoaded);
 }
 
 }  // namespace

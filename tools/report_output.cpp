@@ -271,26 +271,7 @@ void writeJsonValue(std::FILE* out, const nlohmann::ordered_json& value, int dep
     }
 }
 
-// Drops a UTF-8 sequence that the end of text cuts short.
-std::size_t withoutUnfinishedSequence(std::string_view text) {
-    for (std::size_t back = 1; back <= 3 && back <= text.size(); ++back) {
-        const auto byte = static_cast<unsigned char>(text[text.size() - back]);
-        if ((byte & 0xC0) == 0x80) continue;
-        const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
-        return length > back ? text.size() - back : text.size();
-    }
-    return text.size();
-}
-
 }  // namespace
-
-std::string readableSetName(const AnalysisState& state) {
-    std::string_view name(state.setName, strnlen(state.setName, SET_NAME_CAPACITY));
-    const bool cut = name.size() == SET_NAME_CAPACITY - 1 && name.back() != '\n';
-    while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.remove_suffix(1);
-    if (cut) name = name.substr(0, withoutUnfinishedSequence(name));
-    return std::string(name);
-}
 
 void writeJson(std::FILE* out, const nlohmann::ordered_json& value) {
     writeJsonValue(out, value, 0, false);

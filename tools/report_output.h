@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/analysis_state.h"
+#include "summary/conduit_table.h"
 #include "view/number_format.h"
 
 struct HydraulicSummary;
@@ -36,10 +37,6 @@ struct LoadSummary {
     std::vector<ReportMessage> messages;
     int32_t filesRefused = 0;
 };
-
-// The set name as a person reads it: the first line without its line end. A name cut at
-// its 63 characters loses a UTF-8 sequence that the cut left unfinished.
-std::string readableSetName(const AnalysisState& state);
 
 // The report as one JSON tree. Every field is given unless the record holds no data for
 // it (null): the extremes need at least one element since the reset, the results at

@@ -237,10 +237,20 @@ std::vector<OpenDialogFacts::Filter> filtersOf(LPCSTR filter) {
     return filters;
 }
 
+// The filter the dialog starts with, from 1: nFilterIndex, or the first filter when it is 0
+// or names none of them.
+DWORD startingFilter(DWORD asked, std::size_t filters) {
+    if (filters == 0) return 0;
+    return asked >= 1 && asked <= filters ? asked : 1;
+}
+
 OpenDialogFacts openDialogFacts(const OPENFILENAMEA& ofn) {
+    std::vector<OpenDialogFacts::Filter> filters = filtersOf(ofn.lpstrFilter);
+    const DWORD filterIndex = startingFilter(ofn.nFilterIndex, filters.size());
     return OpenDialogFacts{ofn.hwndOwner,
                            ofn.lpstrTitle ? displayText(ofn.lpstrTitle) : std::string(),
-                           filtersOf(ofn.lpstrFilter),
+                           std::move(filters),
+                           filterIndex,
                            ofn.lpstrInitialDir ? std::string(ofn.lpstrInitialDir) : std::string(),
                            (ofn.Flags & OFN_ALLOWMULTISELECT) != 0,
                            ofn.nMaxFile,
@@ -475,9 +485,11 @@ BOOL WINAPI GetOpenFileNameA(LPOPENFILENAMEA lpofn) {
         return FALSE;
     }
     disable(lpofn->hwndOwner);
-    qv::FileChoice choice = qv::backend().runOpenDialog(openDialogFacts(*lpofn));
+    const qv::OpenDialogFacts facts = openDialogFacts(*lpofn);
+    qv::FileChoice choice = qv::backend().runOpenDialog(facts);
     std::string chosenFolder;
     qv::FileDialogOutcome outcome = writeChoice(*lpofn, choice, chosenFolder);
+    if (outcome.result) lpofn->nFilterIndex = choice.filterIndex != 0 ? choice.filterIndex : facts.filterIndex;
     record([&](auto& r) { r.openDialogAnswered(choice, outcome); });
     if (outcome.result && !(lpofn->Flags & OFN_NOCHANGEDIR)) changeDirectory(chosenFolder);
     enable(lpofn->hwndOwner);
@@ -629,6 +641,8 @@ BOOL WINAPI GetSaveFileNameA(LPOPENFILENAMEA lpofn) {
     }
     qv::FileDialogOutcome outcome = choice.chosen && choice.paths.size() == 1 ? writeOneFile(*lpofn, choice.paths.front())
                                                                                : qv::FileDialogOutcome{FALSE, {}, 0, {}};
+    // The filter the person left chosen comes back in nFilterIndex.
+    if (outcome.result) lpofn->nFilterIndex = choice.filterIndex != 0 ? choice.filterIndex : facts.filterIndex;
     record([&](auto& r) { r.saveDialogAnswered(choice, outcome); });
     enable(lpofn->hwndOwner);
     return outcome.result;

@@ -861,14 +861,12 @@ void GtkDesktop::dialogEnded(HWND dialog, INT_PTR) {
     dialogs_.erase(it);
 }
 
-FileChoice GtkDesktop::runOpenDialog(const OpenDialogFacts& request) {
-    GtkWidget* chooser = gtk_file_chooser_dialog_new(request.title.empty() ? "Open" : request.title.c_str(),
-                                                     parentOf(request.owner), GTK_FILE_CHOOSER_ACTION_OPEN,
-                                                     "_Cancel", GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT,
-                                                     nullptr);
-    gtk_window_set_modal(GTK_WINDOW(chooser), TRUE);
-    gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser), request.multipleSelection);
-    for (const OpenDialogFacts::Filter& f : request.filters) {
+namespace {
+
+// The dialog's filters, the one the caller asked for (from 1) chosen at the start.
+void addFilters(GtkFileChooser* chooser, const OpenDialogFacts& request) {
+    for (std::size_t i = 0; i < request.filters.size(); ++i) {
+        const OpenDialogFacts::Filter& f = request.filters[i];
         GtkFileFilter* filter = gtk_file_filter_new();
         gtk_file_filter_set_name(filter, f.description.c_str());
         gchar** patterns = g_strsplit(f.pattern.c_str(), ";", -1);
@@ -881,8 +879,30 @@ FileChoice GtkDesktop::runOpenDialog(const OpenDialogFacts& request) {
             g_free(upper);
         }
         g_strfreev(patterns);
-        gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), filter);
+        gtk_file_chooser_add_filter(chooser, filter);
+        if (i + 1 == request.filterIndex) gtk_file_chooser_set_filter(chooser, filter);
     }
+}
+
+// The filter chosen when the dialog closed, from 1; the one asked for when none is.
+DWORD chosenFilterIndex(GtkFileChooser* chooser, const OpenDialogFacts& request) {
+    GtkFileFilter* chosen = gtk_file_chooser_get_filter(chooser);
+    GSList* filters = gtk_file_chooser_list_filters(chooser);
+    gint position = chosen == nullptr ? -1 : g_slist_index(filters, chosen);
+    g_slist_free(filters);
+    return position < 0 ? request.filterIndex : static_cast<DWORD>(position + 1);
+}
+
+}  // namespace
+
+FileChoice GtkDesktop::runOpenDialog(const OpenDialogFacts& request) {
+    GtkWidget* chooser = gtk_file_chooser_dialog_new(request.title.empty() ? "Open" : request.title.c_str(),
+                                                     parentOf(request.owner), GTK_FILE_CHOOSER_ACTION_OPEN,
+                                                     "_Cancel", GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT,
+                                                     nullptr);
+    gtk_window_set_modal(GTK_WINDOW(chooser), TRUE);
+    gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser), request.multipleSelection);
+    addFilters(GTK_FILE_CHOOSER(chooser), request);
     if (!request.initialFolder.empty())
         gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), request.initialFolder.c_str());
     gint response = GTK_RESPONSE_NONE;
@@ -895,6 +915,7 @@ FileChoice GtkDesktop::runOpenDialog(const OpenDialogFacts& request) {
         for (GSList* n = names; n; n = n->next) choice.paths.emplace_back(static_cast<const char*>(n->data));
         g_slist_free_full(names, g_free);
         choice.chosen = !choice.paths.empty();
+        choice.filterIndex = chosenFilterIndex(GTK_FILE_CHOOSER(chooser), request);
     }
     gtk_widget_destroy(chooser);
     return choice;
@@ -908,14 +929,7 @@ FileChoice GtkDesktop::runSaveDialog(const OpenDialogFacts& request) {
     gtk_window_set_modal(GTK_WINDOW(chooser), TRUE);
     gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(chooser),
                                                    (request.flags & OFN_OVERWRITEPROMPT) != 0);
-    for (const OpenDialogFacts::Filter& f : request.filters) {
-        GtkFileFilter* filter = gtk_file_filter_new();
-        gtk_file_filter_set_name(filter, f.description.c_str());
-        gchar** patterns = g_strsplit(f.pattern.c_str(), ";", -1);
-        for (gchar** p = patterns; *p; ++p) gtk_file_filter_add_pattern(filter, *p);
-        g_strfreev(patterns);
-        gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), filter);
-    }
+    addFilters(GTK_FILE_CHOOSER(chooser), request);
     if (!request.initialFolder.empty())
         gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), request.initialFolder.c_str());
     gint response = GTK_RESPONSE_NONE;
@@ -929,6 +943,7 @@ FileChoice GtkDesktop::runSaveDialog(const OpenDialogFacts& request) {
             g_free(name);
         }
         choice.chosen = !choice.paths.empty();
+        choice.filterIndex = chosenFilterIndex(GTK_FILE_CHOOSER(chooser), request);
     }
     gtk_widget_destroy(chooser);
     return choice;

@@ -9,6 +9,7 @@
 #include <istream>
 #include <ostream>
 #include <sstream>
+#include <utility>
 
 #include <fnmatch.h>
 
@@ -201,8 +202,8 @@ bool HeadlessDesktop::readLine(Line& line) {
 // "close" answers the next box when the next action that does something is one that can
 // open a box (a menu choice or a key with Alt); otherwise it is the window's close box.
 bool HeadlessDesktop::closeAnswersABox() {
-    static const std::set<std::string> queued = {"ok",   "enter",  "esc",  "close",     "fill",
-                                                  "pick", "type", "cancel", "fail", "meanwhile"};
+    static const std::set<std::string> queued = {"ok",     "enter", "esc",  "close",     "fill",  "pick",
+                                                  "type",   "cancel", "fail", "meanwhile", "filter"};
     Line next;
     for (std::size_t k = 0; peekLine(k, next); ++k) {
         std::string verb = verbOf(next.text);
@@ -245,6 +246,7 @@ void HeadlessDesktop::performAt(const Line& line, bool echo, bool meanwhile) {
         choice.names.assign(words.begin() + 1, words.end());
         // A bare * is every file the dialog lists (Ctrl+A); "*" in quotes is a name.
         choice.everyFile = words.size() == 2 && words[1] == "*" && !rest.ends_with("\"*\"");
+        choice.filterIndex = std::exchange(nextFilter_, 0);
         fileChoices_.push_back(choice);
     } else if (verb == "type") {
         std::string path = rest.size() >= 2 && rest.front() == '"' && rest.back() == '"'
@@ -254,7 +256,14 @@ void HeadlessDesktop::performAt(const Line& line, bool echo, bool meanwhile) {
         ScriptedChoice choice;
         choice.kind = ScriptedChoice::Kind::Typed;
         choice.names = {path};
+        choice.filterIndex = std::exchange(nextFilter_, 0);
         fileChoices_.push_back(choice);
+    } else if (verb == "filter") {
+        // The person chooses another filter in the next file dialog before they answer it.
+        std::vector<std::string> words = splitWords(rest);
+        if (words.size() != 1) throw ScriptError("filter needs the number of a filter, from 1");
+        nextFilter_ = static_cast<DWORD>(parseSize(words[0]));
+        if (nextFilter_ == 0) throw ScriptError("filter needs the number of a filter, from 1");
     } else if (verb == "cancel") {
         noArguments();
         fileChoices_.push_back(ScriptedChoice{});
@@ -571,12 +580,13 @@ void HeadlessDesktop::dialogEnded(HWND dialog, INT_PTR result) {
 
 namespace {
 
-// The files an Open dialog lists in a folder under its first filter, by name: what Ctrl+A
-// selects. Folders are listed but not chosen.
-std::vector<std::string> listedFiles(const std::string& folder, const std::vector<OpenDialogFacts::Filter>& filters) {
+// The files an Open dialog lists in a folder under its chosen filter (from 1), by name:
+// what Ctrl+A selects. Folders are listed but not chosen.
+std::vector<std::string> listedFiles(const std::string& folder, const std::vector<OpenDialogFacts::Filter>& filters,
+                                     DWORD filterIndex) {
     std::vector<std::string> patterns;
-    if (!filters.empty()) {
-        std::stringstream all(filters.front().pattern);
+    if (filterIndex >= 1 && filterIndex <= filters.size()) {
+        std::stringstream all(filters[filterIndex - 1].pattern);
         for (std::string pattern; std::getline(all, pattern, ';');) patterns.push_back(pattern);
     }
     std::vector<std::string> names;
@@ -629,6 +639,10 @@ FileChoice HeadlessDesktop::takeFileChoice(const OpenDialogFacts& r) {
     std::string start = r.initialFolder.empty() ? fs::current_path(ec).string() : r.initialFolder;
     FileChoice choice;
     choice.byDefault = byDefault;
+    // A filter the dialog does not have cannot be chosen: the dialog keeps its own.
+    if (scripted.filterIndex > r.filters.size()) write("ignored: filter " + std::to_string(scripted.filterIndex) +
+                                                       " of a dialog with " + std::to_string(r.filters.size()));
+    const DWORD filterIndex = scripted.filterIndex <= r.filters.size() ? scripted.filterIndex : 0;
     switch (scripted.kind) {
     case ScriptedChoice::Kind::Cancel:
         lastOpenAnswer_ = "cancel";
@@ -648,7 +662,7 @@ FileChoice HeadlessDesktop::takeFileChoice(const OpenDialogFacts& r) {
         lastOpenAnswer_ = "pick " + inQuotes(folder);
         choice.chosen = true;
         if (scripted.everyFile) {
-            std::vector<std::string> names = listedFiles(folder, r.filters);
+            std::vector<std::string> names = listedFiles(folder, r.filters, filterIndex != 0 ? filterIndex : r.filterIndex);
             lastOpenAnswer_ += " * (" + std::to_string(names.size()) + " files)";
             for (const std::string& name : names) choice.paths.push_back(joinFolder(folder, name));
             break;
@@ -660,6 +674,8 @@ FileChoice HeadlessDesktop::takeFileChoice(const OpenDialogFacts& r) {
         break;
     }
     }
+    choice.filterIndex = filterIndex;
+    if (filterIndex != 0) lastOpenAnswer_ += " filter " + std::to_string(filterIndex);
     return choice;
 }
 

@@ -193,6 +193,7 @@ private:
         std::string folder;              // Pick: the folder, as written
         std::vector<std::string> names;  // Pick: the names; Typed: the one path typed
         bool everyFile = false;          // Pick: every file the dialog lists ("*")
+        DWORD filterIndex = 0;           // the filter chosen first ("filter N"), from 1; 0: left as it was
     };
     // A person's answer to a box or dialog, with what they type into the dialog's fields first.
     struct Fill {
@@ -230,6 +231,7 @@ private:
     std::vector<Fill> pendingFills_;  // fills not yet followed by their answer
     std::vector<Fill> takenFills_;    // the fills of the answer just taken
     std::deque<ScriptedChoice> fileChoices_;
+    DWORD nextFilter_ = 0;  // "filter N" waiting for the next dialog answer
     std::string lastOpenAnswer_;  // how the last Open dialog was answered, for the transcript
     std::deque<Line> meanwhile_;
     bool screenShown_ = false;  // the monitor's line is written when the program first asks

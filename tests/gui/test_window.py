@@ -355,6 +355,33 @@ class OpenDialogTest(ProgramCase):
         self.assertEqual(session.windows(), ["Quorvalen"], "no other box")
         self.finish(session)
 
+    def test_open_a_segmented_image_with_its_pixel_size_asked(self):
+        image = shutil.copy(os.path.join(EXAMPLES_DIR, "lumina.png"), self.data_dir)  # states no pixel size
+        session = self.start()
+        dialog = self.open_dialog(session)
+        self.wait_listing(dialog, DATA_FILES)
+        dialog.keys("ctrl+l")
+        self.rig.type_text(dialog.window.wid, image)
+        dialog.keys("Return")
+        dialog.wait_closed()
+        atspi = self.rig.atspi
+        box = session.wait_box("Pixel size", None, "Pixel size")
+        field = self.rig.wait_find(box.accessible, atspi.ROLE_TEXT, what="the pixel size field")
+        self.assertEqual(wait_text(self.rig, field, "the proposed size", lambda t: t == "1 um"), "1 um")
+        self.assertIn("lumina.png does not say the size of its pixels.", box.labels())
+        wait_until(lambda: field.getState().contains(atspi.STATE_FOCUSED), "the field's focus")
+        self.rig.type_text(box.window.wid, "0.5 um")  # its text selected: typing replaces it
+        self.rig.screenshot(box.window.wid, "OpenDialogTest-pixel-size")
+        box.keys("Return")
+        box.wait_closed()
+        actions = [f"type {image}", "fill 1102 0.5um", "ok", "menu File/Open..."]
+        self.load_and_measure(session, [])
+        expected = self.expected_page(session, [], actions)
+        session.wait_page(expected, "the page of the image's lumina at half a micrometre a pixel")
+        self.assertEqual(expected[1][2], "1 file read")
+        self.assertEqual(session.windows(), ["Quorvalen"], "no other box")
+        self.finish(session)
+
     def test_more_files_than_the_old_buffer_held_are_all_loaded(self):
         # 120 names of 38 characters: 4600 characters, more than the 2600 the dialog's
         # buffer once held, when such a choice loaded nothing and said nothing.
@@ -746,6 +773,60 @@ class HydraulicsWindowTest(ProgramCase):
             x, y, w, h = self.rig.frame_geometry(window.wid)
             return x == 0 and y >= 0 and SCREEN[1] - 32 <= y + h <= SCREEN[1] and w <= SCREEN[0]
         wait_until(placed, "the whole hydraulics frame on the screen, in its lower left corner")
+        self.finish(session)
+
+
+    def click(self, accessible):
+        """A person's click in the middle of the accessible, through the X server."""
+        x, y, w, h = (lambda e: (e.x, e.y, e.width, e.height))(
+            accessible.queryComponent().getExtents(self.rig.atspi.DESKTOP_COORDS))
+        self.rig.x(["xdotool", "mousemove", "--sync", str(x + w // 2), str(y + h // 2), "click", "1"])
+
+    def save_through_chooser(self, session, button, title, name, filter_index=None):
+        """Clicks `button` of the hydraulics window; in GTK's Save dialog titled `title`,
+        which starts in the program's folder (the data folder), chooses the filter at
+        `filter_index` (from 0) if given, types `name` and presses Return once the dialog
+        takes it. Returns the filters' names."""
+        atspi = self.rig.atspi
+        self.click(self.field(session, button, atspi.ROLE_PUSH_BUTTON))
+        dialog = session.wait_box(title, atspi.ROLE_FILE_CHOOSER, title)
+        combo = self.rig.wait_find(dialog.accessible, atspi.ROLE_COMBO_BOX, what="the filter list")
+        names = [item.name for item in self.rig.find_all(combo, atspi.ROLE_MENU_ITEM)]
+        if filter_index is not None:
+            combo.querySelection().selectChild(filter_index)
+            wait_until(lambda: combo.name == names[filter_index], f"the filter {names[filter_index]!r} chosen")
+        self.rig.type_text(dialog.window.wid, name)
+        # The name field completes names of the folder's files while one is typed; Return
+        # is pressed once the Save button takes it (no completion pending).
+        save = self.rig.wait_find(dialog.accessible, atspi.ROLE_PUSH_BUTTON, "Save")
+        wait_until(lambda: save.getState().contains(atspi.STATE_SENSITIVE), "the Save button ready")
+        self.rig.screenshot(dialog.window.wid, f"{type(self).__name__}-{title}")
+        dialog.keys("Return")
+        dialog.wait_closed()
+        return names
+
+    def test_saves_the_figure_and_every_conduit(self):
+        files = self.data("circles.dat", "ellipses.dat")
+        session = self.start(*files)
+        session.wait_line_count(LOADED_PAGE_LINES)
+        session.keys("alt+v", "h")
+        window = self.rig.wait_window(session.program.pid, "Hydraulics and classes")
+        figure = os.path.join(self.data_dir, "figure.png")
+        self.assertEqual(self.save_through_chooser(session, "Save figure...", "Save figure", "figure.png"),
+                         ["PNG image", "SVG drawing", "PDF document"])
+        reference = os.path.join(self.folder, "report.png")
+        self.reference.report("--classes", f"--plot={reference}", *files)
+        wait_until(lambda: os.path.exists(figure), "the saved figure")
+        with open(figure, "rb") as saved, open(reference, "rb") as expected:
+            self.assertEqual(saved.read(), expected.read(), "the report's figure, byte for byte")
+        conduits = os.path.join(self.data_dir, "conduits.csv")
+        self.assertEqual(self.save_through_chooser(session, "Save table...", "Save table", "conduits.csv", 1),
+                         ["Class table (CSV)", "Every conduit (CSV)"])
+        wait_until(lambda: os.path.exists(conduits), "the saved per-conduit table")
+        with open(conduits, "rb") as saved:
+            self.assertEqual(saved.read(), self.reference.report("--per-conduit", *files))
+        self.rig.keys(window.wid, "Escape")
+        self.rig.wait_window_gone(window.wid)
         self.finish(session)
 
 

@@ -177,6 +177,42 @@ TEST_F(HydraulicsWindow, SavesTheReportsFigureAndTable) {
     EXPECT_FALSE(linesStartingWith(transcript, "savedialog returned 1 \"" + path("window.csv") + "\"").empty());
 }
 
+// "Every conduit (CSV)", the dialog's second filter, saves the report's per-conduit table;
+// the first filter keeps the class table.
+TEST_F(HydraulicsWindow, SavesEveryConduitAsTheReportListsThem) {
+    session("pick . a.dat c.dat\nmenu File/Open...\nmenu View/Hydraulics and classes...\n"
+            "filter 2\ntype " + path("conduits.csv") + "\nclick 1007\n"
+            "filter 1\ntype " + path("classes.csv") + "\nclick 1007\n");
+    EXPECT_EQ(readFile(dir_ / "conduits.csv"), report("--per-conduit '" + path("a.dat") + "' '" + path("c.dat") + "'"));
+    EXPECT_EQ(readFile(dir_ / "classes.csv"), report("--classes a.dat c.dat"));
+}
+
+// A table of more particles than one data file holds loads in parts, and every part reaches
+// the sums, as the same ellipses in two data files reach the report's.
+TEST_F(HydraulicsWindow, EveryPartOfALargeTableReachesTheSums) {
+    std::string table = " \tArea\tMajor\tMinor\tAngle\n";
+    std::string parts[2] = {"t\n0.000001\n0\n1000\n", "t\n0.000001\n0\n1\n"};
+    for (int i = 1; i <= 1001; ++i) {
+        const std::string major = std::to_string(20 + i % 37), minor = std::to_string(10 + i % 5);
+        table += std::to_string(i) + "\t100\t" + major + "\t" + minor + "\t0\n";
+        parts[i > 1000] += major + " " + minor + "\n";
+    }
+    write("large.csv", table);
+    write("first.dat", parts[0] + "0\n");
+    write("second.dat", parts[1] + "0\n");
+    const std::string transcript = session("menu View/Hydraulics and classes...\nok\ndrop large.csv\n"
+                                           "filter 2\ntype " + path("conduits.csv") + "\nclick 1007\n");
+
+    const std::string page = report("--hydraulics first.dat second.dat");
+    const std::string summary = lastControlText(transcript, 1003);
+    EXPECT_TRUE(summary.starts_with("Conduits = 1001\n")) << summary;
+    EXPECT_EQ(summary.substr(summary.find('\n')), page.substr(page.find("\nHydraulically weighted diameter")));
+    EXPECT_EQ(lastControlText(transcript, 1004), report("--classes first.dat second.dat"));
+    const std::vector<std::string> rows = linesOf(readFile(dir_ / "conduits.csv"));
+    ASSERT_EQ(rows.size(), 1002u);
+    EXPECT_TRUE(rows.back().starts_with("\"" + path("large.csv") + "\",\"large\",ellipse,1,")) << rows.back();
+}
+
 TEST_F(HydraulicsWindow, KeysMoveTheFocusApplyAndClose) {
     const std::string transcript = session(
         "menu View/Hydraulics and classes...\n"
