@@ -32,21 +32,20 @@ constexpr DWORD SAVE_PATH_CAPACITY = 4096;
 // The place of the figure in the dialog template, in dialog units (IDC_FIGURE).
 constexpr RECT FIGURE_UNITS{6, 172, 206, 312};
 
-// The sums beside the record, as the report keeps them, and every circularized diameter
-// since the last Clear in load order, so that another class width classes them afresh.
+// The sums beside the record, as the report keeps them.
 HydraulicSums sums;
-std::vector<float> diameters;
 
-// A loaded file as the per-conduit table needs it once the record has moved on to other
-// files: its name, its set name, its count of each kind and its measurements in one block
-// (circle diameters; ellipse majors, then minors; rectangle radials, then tangentials).
-// Its circularized diameters are those of `diameters` from firstDiameter on.
+// A loaded file as the class table and the per-conduit table need it once the record has
+// moved on to other files: its name, its set name, its count of each kind, and its values
+// in one block of exactly their size: every circularized diameter in the record's order
+// (so that another class width classes them afresh), then the measurements (circle
+// diameters; ellipse majors, then minors; rectangle radials, then tangentials). One block
+// a file, rather than one growing array of a whole study, is never copied as it grows.
 struct KeptFile {
     std::string path;
     std::string setName;
     int32_t count[CONDUIT_KINDS];
-    std::vector<float> measurements;
-    std::size_t firstDiameter;
+    std::vector<float> values;
 };
 std::vector<KeptFile> keptFiles;
 
@@ -64,22 +63,27 @@ RECT pictureRect{};
 bool placeKnown = false;
 WindowPlacement lastPlace{};
 
-KeptFile keptFileOf(const AnalysisState& state, std::size_t firstDiameter) {
+int32_t conduitCount(const KeptFile& file) { return file.count[0] + file.count[1] + file.count[2]; }
+
+KeptFile keptFileOf(const AnalysisState& state) {
     const FileConduits conduits = fileConduitsOf(state);
     KeptFile file{std::string(state.dataFilePath, strnlen(state.dataFilePath, DATA_FILE_PATH_CAPACITY)),
-                  readableSetName(state), {}, {}, firstDiameter};
+                  readableSetName(state), {conduits.count[0], conduits.count[1], conduits.count[2]}, {}};
+    const std::size_t conduitsOfFile = static_cast<std::size_t>(conduitCount(file));
+    const int32_t measurements = file.count[0] + 2 * (file.count[1] + file.count[2]);
+    file.values.reserve(conduitsOfFile + static_cast<std::size_t>(measurements));
+    file.values.assign(conduits.circularized, conduits.circularized + conduitsOfFile);
     for (int k = 0; k < CONDUIT_KINDS; ++k) {
-        file.count[k] = conduits.count[k];
         for (const float* values : {conduits.first[k], conduits.second[k]})
-            if (values != nullptr) file.measurements.insert(file.measurements.end(), values, values + conduits.count[k]);
+            if (values != nullptr) file.values.insert(file.values.end(), values, values + conduits.count[k]);
     }
     return file;
 }
 
 // The kept file's conduits, laid out as the record's are.
 FileConduits conduitsOf(const KeptFile& file) {
-    FileConduits conduits{{}, {}, {}, diameters.data() + file.firstDiameter};
-    const float* at = file.measurements.data();
+    FileConduits conduits{{}, {}, {}, file.values.data()};
+    const float* at = file.values.data() + conduitCount(file);
     for (int k = 0; k < CONDUIT_KINDS; ++k) {
         conduits.count[k] = file.count[k];
         conduits.first[k] = at;
@@ -96,8 +100,7 @@ std::string perConduitText() {
     std::string text = perConduitHeaderText();
     for (const KeptFile& file : keptFiles) {
         const FileConduits conduits = conduitsOf(file);
-        const int32_t total = conduits.count[0] + conduits.count[1] + conduits.count[2];
-        for (int32_t i = 0; i < total; ++i) appendPerConduitLine(text, file.path, file.setName, conduitRow(conduits, i));
+        for (int32_t i = 0; i < conduitCount(file); ++i) appendPerConduitLine(text, file.path, file.setName, conduitRow(conduits, i));
     }
     return text;
 }
@@ -112,7 +115,8 @@ std::string figureTitleText() {
 
 void reclassify() {
     resetDiameterClasses(sums.classes, classWidth);
-    for (float d : diameters) addToDiameterClasses(sums.classes, d);
+    for (const KeptFile& file : keptFiles)
+        for (int32_t i = 0; i < conduitCount(file); ++i) addToDiameterClasses(sums.classes, file.values[static_cast<std::size_t>(i)]);
 }
 
 // A multi-line edit control breaks its lines at "\r\n".
@@ -365,13 +369,11 @@ bool isHydraulicsDialogMessage(MSG* message) { return dialog != nullptr && IsDia
 
 void hydraulicsFileLoaded(const AnalysisState& state) {
     addFileToHydraulicSums(sums, state);
-    keptFiles.push_back(keptFileOf(state, diameters.size()));
-    diameters.insert(diameters.end(), state.fileCircularized, state.fileCircularized + state.fileElements);
+    keptFiles.push_back(keptFileOf(state));
 }
 
 void clearHydraulics() {
     resetHydraulicSums(sums, classWidth);
-    diameters.clear();
     keptFiles.clear();
 }
 

@@ -237,6 +237,18 @@ std::vector<OpenDialogFacts::Filter> filtersOf(LPCSTR filter) {
     return filters;
 }
 
+// The extension a saved name without one takes: the chosen filter's when its first
+// pattern is "*." and a plain extension, else the caller's.
+std::string defaultExtension(const qv::OpenDialogFacts& facts, DWORD chosenFilter, const char* callers) {
+    const DWORD index = chosenFilter != 0 ? chosenFilter : facts.filterIndex;
+    if (index == 0 || index > facts.filters.size()) return callers;
+    const std::string& patterns = facts.filters[index - 1].pattern;
+    const std::string first = patterns.substr(0, patterns.find(';'));
+    const bool plain = first.starts_with("*.") && first.size() > 2 &&
+                       first.find_first_of("*?.", 2) == std::string::npos;
+    return plain ? first.substr(2) : std::string(callers);
+}
+
 // The filter the dialog starts with, from 1: nFilterIndex, or the first filter when it is 0
 // or names none of them.
 DWORD startingFilter(DWORD asked, std::size_t filters) {
@@ -631,13 +643,15 @@ BOOL WINAPI GetSaveFileNameA(LPOPENFILENAMEA lpofn) {
     qv::OpenDialogFacts facts = openDialogFacts(*lpofn);
     facts.multipleSelection = false;
     qv::FileChoice choice = qv::backend().runSaveDialog(facts);
-    // A name typed without an extension takes lpstrDefExt's.
+    // A name typed without an extension takes the default extension: that of the filter
+    // chosen last when it names one ("*.svg"), as the dialog follows the person's choice of
+    // file type, else lpstrDefExt's.
     if (choice.chosen && choice.paths.size() == 1 && lpofn->lpstrDefExt != nullptr && *lpofn->lpstrDefExt != '\0') {
         std::string& path = choice.paths.front();
         std::size_t slash = path.rfind('/');
         std::size_t dot = path.rfind('.');
         if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-            path += std::string(".") + lpofn->lpstrDefExt;
+            path += "." + defaultExtension(facts, choice.filterIndex, lpofn->lpstrDefExt);
     }
     qv::FileDialogOutcome outcome = choice.chosen && choice.paths.size() == 1 ? writeOneFile(*lpofn, choice.paths.front())
                                                                                : qv::FileDialogOutcome{FALSE, {}, 0, {}};

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -165,12 +166,19 @@ TEST_F(HydraulicsWindow, FollowsOpenAndClear) {
 
 TEST_F(HydraulicsWindow, SavesTheReportsFigureAndTable) {
     report("--classes=5 --plot=report.png a.dat b.dat");
+    report("--classes=5 --plot=report.svg a.dat b.dat");
     const std::string transcript = session(
         "pick . a.dat b.dat\nmenu File/Open...\nmenu View/Hydraulics and classes...\n"
         "field 1002 5\nkey enter\n"
         "type " + path("window.png") + "\nclick 1006\n"
+        "filter 2\ntype " + path("drawing") + "\nclick 1006\n"
         "type " + path("window") + "\nclick 1007\n");
     EXPECT_EQ(readFile(dir_ / "window.png"), readFile(dir_ / "report.png"));
+    // A name typed without an extension takes the chosen filter's: "SVG drawing" saves an
+    // SVG, the report's but for the number cairo gives each surface it made in the process.
+    const std::regex surfaceNumber("surface[0-9]+");
+    EXPECT_EQ(std::regex_replace(readFile(dir_ / "drawing.svg"), surfaceNumber, "surface"),
+              std::regex_replace(readFile(dir_ / "report.svg"), surfaceNumber, "surface"));
     // A name typed without an extension takes the table's.
     EXPECT_EQ(readFile(dir_ / "window.csv"), report("--classes=5 a.dat b.dat"));
     EXPECT_FALSE(readFile(dir_ / "window.png").empty());
