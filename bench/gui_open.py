@@ -11,10 +11,11 @@ program sees it) until the page, read through accessibility, shows all 38 lines 
 report does with -j 1.
 
 Past 30000 conduits every further file is kept out of the SaveClip list, and the window
-says so once for the whole Open ("Too many cells for SaveClip", a box titled "Note"); the
-report prints it as a line for each file. The bench answers each box with Enter as soon as
-it shows, and measures both the wall time and the processor time the program spent (/proc:
-user and system), which leaves out the time a box waits for its answer.
+says so once for the whole Open, when the page shows all its files ("Too many cells for
+SaveClip", a box titled "Note"); the report prints it as a line for each file. The bench
+answers any box with Enter as soon as it shows (the note after the time is taken), and
+measures both the wall time and the processor time the program spent (/proc: user and
+system), which leaves out the time a box waits for its answer.
 
 Report: `quorvalen-report -j 1` on the same 1000 paths, its output thrown away, timed from
 start to exit, wall and processor time. Both are warm: the files are read once before
@@ -119,7 +120,11 @@ def one_window_open(rig, session):
         if time.monotonic() > deadline:
             raise RuntimeError(f"no page of every file after {notes} notes")
         notes += answer_notes(rig, pid)
-    return time.monotonic() - start, process_cpu(pid) - cpu, notes
+    wall, processor = time.monotonic() - start, process_cpu(pid) - cpu
+    # The Open notes once that SaveClip holds only some of its files, after the page shows
+    # them all; the note is answered outside the time.
+    wait_until(lambda: answer_notes(rig, pid) > 0 or notes > 0, "the Open's note", timeout=30)
+    return wall, processor, max(notes, 1)
 
 
 def main():

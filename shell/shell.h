@@ -23,14 +23,17 @@ extern int placementLoaded;                         // 1 when the settings file 
 extern const char* startupArguments;                // WinMain's argument text: files to load
 
 // The analysis core's message boxes: MessageBoxA with one OK button and the icon asked for.
-// Within one Open, the note that the SaveClip list is full is shown once (see OneOpen).
+// Within one Open, the note that the SaveClip list is full is shown once, at its end (see
+// OneOpen).
 void showMessageBox(MessageOwner owner, const char* text, const char* caption, MessageIcon icon);
 
 // Alive while one Open, drop or start-up list loads its files. Past the SaveClip list's
 // capacity every further file is held back from the list with the same note; one Open of
 // a thousand files would stop the person at nearly a thousand identical boxes, so within
-// one Open the note shows for the first file held back only. Each new Open notes again,
-// and asks anew what its tables and images do not say (askConversionFacts).
+// one Open the note is shown once, when its files have loaded and the page shows them all:
+// the load is not held up waiting for the person, who then learns that SaveClip holds
+// only the first files. Each new Open notes again, and asks anew what its tables and
+// images do not say (askConversionFacts).
 struct OneOpen {
     OneOpen();
     ~OneOpen();

@@ -1,6 +1,8 @@
 // Program start-up and its process-wide values: the strings, the window class, the
 // settings file, the main window and the message loop.
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "core/statistics.h"
 #include "shell/resource.h"
@@ -17,14 +19,21 @@ const char* startupArguments = "";
 namespace {
 
 bool oneOpenLoading = false;
-bool saveClipNotedInThisOpen = false;
 
-// True for the SaveClip note after its first showing in the same Open.
-bool isRepeatedSaveClipNote(const char* text) {
+// The SaveClip list's note of the Open in progress, held until its files have loaded.
+struct HeldNote {
+    bool held;
+    HWND owner;
+    std::string caption;
+    UINT icon;
+};
+HeldNote heldNote{};
+
+// During one Open the SaveClip note waits for the end of it; true when it was held.
+bool holdSaveClipNote(HWND owner, const char* text, const char* caption, UINT icon) {
     if (!oneOpenLoading || std::strcmp(text, SAVECLIP_FULL_TEXT) != 0) return false;
-    if (saveClipNotedInThisOpen) return true;
-    saveClipNotedInThisOpen = true;
-    return false;
+    if (!heldNote.held) heldNote = HeldNote{true, owner, caption != nullptr ? caption : "", icon};
+    return true;
 }
 
 // With these the system chooses the window's position and size itself.
@@ -44,15 +53,26 @@ int32_t extent(LONG low, LONG high) {
 
 OneOpen::OneOpen() {
     oneOpenLoading = true;
-    saveClipNotedInThisOpen = false;
+    heldNote = HeldNote{};
     beginOpenAnswers();
 }
 
-OneOpen::~OneOpen() { oneOpenLoading = false; }
+// The page shows every file of the Open first, then the note says that SaveClip holds
+// only some of them.
+OneOpen::~OneOpen() {
+    oneOpenLoading = false;
+    if (!heldNote.held) return;
+    const HeldNote note = std::exchange(heldNote, HeldNote{});
+    InvalidateRect(note.owner, nullptr, TRUE);
+    UpdateWindow(note.owner);
+    MessageBoxA(note.owner, SAVECLIP_FULL_TEXT, note.caption.empty() ? nullptr : note.caption.c_str(),
+                static_cast<UINT>(MB_OK) | note.icon);
+}
 
 void showMessageBox(MessageOwner owner, const char* text, const char* caption, MessageIcon icon) {
-    if (isRepeatedSaveClipNote(text)) return;
-    MessageBoxA(static_cast<HWND>(owner), text, caption, static_cast<UINT>(MB_OK) | messageBoxIcon(icon));
+    const HWND window = static_cast<HWND>(owner);
+    if (holdSaveClipNote(window, text, caption, messageBoxIcon(icon))) return;
+    MessageBoxA(window, text, caption, static_cast<UINT>(MB_OK) | messageBoxIcon(icon));
 }
 
 void loadSettings(const char* commandLine) {

@@ -829,7 +829,7 @@ TEST_F(Program, SaveClipRefusesThirtyThousandCellsBeforeLookingAtTheData) {
         << r.transcript;
 }
 
-TEST_F(Program, OneOpenPastTheSaveClipCapacityNotesOnceAndEachLaterOpenNotesAgain) {
+TEST_F(Program, OneOpenPastTheSaveClipCapacityNotesOnceAtItsEndAndEachLaterOpenNotesAgain) {
     // 3000 values a file: the tenth reaches the list's capacity, so ten of the fourteen
     // files of one Open, dropped files or files named at start are held back from it.
     std::vector<std::string> names;
@@ -861,6 +861,8 @@ TEST_F(Program, OneOpenPastTheSaveClipCapacityNotesOnceAndEachLaterOpenNotesAgai
         EXPECT_EQ(linesStartingWith(r.transcript, {note}).size(), c.notes) << r.transcript;
         const std::string filesRead = c.notes == 3 ? "\"16 files read\"" : "\"14 files read\"";
         EXPECT_NE(r.transcript.find(filesRead), std::string::npos) << r.transcript;
+        // The note waits for the end of its Open: the page shows all fourteen files first.
+        EXPECT_LT(r.transcript.find("\"14 files read\""), r.transcript.find(note)) << r.transcript;
     }
 }
 
