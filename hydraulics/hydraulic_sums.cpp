@@ -28,9 +28,13 @@ void resetHydraulicSums(HydraulicSums& sums, double classWidthMicrometres) {
 }
 
 void addFileToHydraulicSums(HydraulicSums& sums, const AnalysisState& state) {
+    addDiametersToHydraulicSums(sums, state.fileCircularized, state.fileElements);
+}
+
+void addDiametersToHydraulicSums(HydraulicSums& sums, const float* diameters, int32_t count) {
     const bool keepClasses = sums.classes.widthMicrometres > 0.0;
-    for (int32_t i = 0; i < state.fileElements; ++i) {
-        const float d = state.fileCircularized[i];
+    for (int32_t i = 0; i < count; ++i) {
+        const float d = diameters[i];
         sums.sumD5 += fifthPower(d);
         if (std::isfinite(d) && d > 0.0f) sums.finitePositive += 1;
         if (keepClasses) addToDiameterClasses(sums.classes, d);

@@ -55,6 +55,10 @@ void resetHydraulicSums(HydraulicSums& sums, double classWidthMicrometres);
 // after each load that succeeded, as the statistics run once.
 void addFileToHydraulicSums(HydraulicSums& sums, const AnalysisState& state);
 
+// Adds one file's circularized diameters kept elsewhere, in the record's order: the same
+// sums as addFileToHydraulicSums when the files are added in the order they loaded.
+void addDiametersToHydraulicSums(HydraulicSums& sums, const float* diameters, int32_t count);
+
 // The summaries; NaN where there is no value: Dh, Kh and Ks when no diameter is finite and
 // positive (or their sums are not finite), the density when no file was read, the density
 // and Ks when no area was given.

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -32,8 +33,12 @@ constexpr DWORD SAVE_PATH_CAPACITY = 4096;
 // The place of the figure in the dialog template, in dialog units (IDC_FIGURE).
 constexpr RECT FIGURE_UNITS{6, 172, 206, 312};
 
-// The sums beside the record, as the report keeps them.
+// The sums beside the record, as the report keeps them. They follow the kept files only
+// when a value drawn from them is shown or saved (see currentSums): an Open while the
+// window is closed spends nothing on them, and adding the files in load order gives the
+// same sums, to the bit, as adding each while it loaded.
 HydraulicSums sums;
+std::size_t summedFiles = 0;
 
 // A loaded file as the class table and the per-conduit table need it once the record has
 // moved on to other files: its name, its set name, its count of each kind, and its values
@@ -47,7 +52,14 @@ struct KeptFile {
     int32_t count[CONDUIT_KINDS];
     std::vector<float> values;
 };
+
+// The files kept since the last Clear are the first keptCount. Clear keeps the records and
+// their blocks for the next study to fill again: the memory of a study of thousands of
+// files is the process's already, and is not faulted in page by page anew.
 std::vector<KeptFile> keptFiles;
+std::size_t keptCount = 0;
+
+std::span<const KeptFile> kept() { return {keptFiles.data(), keptCount}; }
 
 // What the person asked for: the class width and the image area, as last applied.
 double classWidth = 10.0;
@@ -65,10 +77,13 @@ WindowPlacement lastPlace{};
 
 int32_t conduitCount(const KeptFile& file) { return file.count[0] + file.count[1] + file.count[2]; }
 
-KeptFile keptFileOf(const AnalysisState& state) {
+// Keeps what the record holds of the file just loaded, in file's blocks (reused when they
+// are large enough).
+void keepFile(KeptFile& file, const AnalysisState& state) {
     const FileConduits conduits = fileConduitsOf(state);
-    KeptFile file{std::string(state.dataFilePath, strnlen(state.dataFilePath, DATA_FILE_PATH_CAPACITY)),
-                  readableSetName(state), {conduits.count[0], conduits.count[1], conduits.count[2]}, {}};
+    file.path.assign(state.dataFilePath, strnlen(state.dataFilePath, DATA_FILE_PATH_CAPACITY));
+    file.setName = readableSetName(state);
+    for (int k = 0; k < CONDUIT_KINDS; ++k) file.count[k] = conduits.count[k];
     const std::size_t conduitsOfFile = static_cast<std::size_t>(conduitCount(file));
     const int32_t measurements = file.count[0] + 2 * (file.count[1] + file.count[2]);
     file.values.reserve(conduitsOfFile + static_cast<std::size_t>(measurements));
@@ -77,7 +92,6 @@ KeptFile keptFileOf(const AnalysisState& state) {
         for (const float* values : {conduits.first[k], conduits.second[k]})
             if (values != nullptr) file.values.insert(file.values.end(), values, values + conduits.count[k]);
     }
-    return file;
 }
 
 // The kept file's conduits, laid out as the record's are.
@@ -98,7 +112,7 @@ FileConduits conduitsOf(const KeptFile& file) {
 // The per-conduit table of every file loaded since the last Clear, in load order.
 std::string perConduitText() {
     std::string text = perConduitHeaderText();
-    for (const KeptFile& file : keptFiles) {
+    for (const KeptFile& file : kept()) {
         const FileConduits conduits = conduitsOf(file);
         for (int32_t i = 0; i < conduitCount(file); ++i) appendPerConduitLine(text, file.path, file.setName, conduitRow(conduits, i));
     }
@@ -107,16 +121,26 @@ std::string perConduitText() {
 
 // The set name every loaded file shares, else the number of files loaded.
 std::string figureTitleText() {
-    bool oneName = !keptFiles.empty() && !keptFiles.front().setName.empty();
-    for (const KeptFile& file : keptFiles) oneName = oneName && file.setName == keptFiles.front().setName;
-    if (oneName) return utf8Text(keptFiles.front().setName);
-    return std::to_string(keptFiles.size()) + (keptFiles.size() == 1 ? " file" : " files");
+    const std::span<const KeptFile> files = kept();
+    bool oneName = !files.empty() && !files.front().setName.empty();
+    for (const KeptFile& file : files) oneName = oneName && file.setName == files.front().setName;
+    if (oneName) return utf8Text(files.front().setName);
+    return std::to_string(files.size()) + (files.size() == 1 ? " file" : " files");
 }
 
-void reclassify() {
-    resetDiameterClasses(sums.classes, classWidth);
-    for (const KeptFile& file : keptFiles)
-        for (int32_t i = 0; i < conduitCount(file); ++i) addToDiameterClasses(sums.classes, file.values[static_cast<std::size_t>(i)]);
+// The sums with every kept file added.
+const HydraulicSums& currentSums() {
+    for (; summedFiles < keptCount; ++summedFiles) {
+        const KeptFile& file = keptFiles[summedFiles];
+        addDiametersToHydraulicSums(sums, file.values.data(), conduitCount(file));
+    }
+    return sums;
+}
+
+// Another class width: the sums begin again and follow the kept files afresh.
+void resetSums() {
+    resetHydraulicSums(sums, classWidth);
+    summedFiles = 0;
 }
 
 // A multi-line edit control breaks its lines at "\r\n".
@@ -129,18 +153,18 @@ std::string editLines(const std::string& text) {
     return out;
 }
 
-bool hasResults() { return analysisState.dataValid == 1 && !keptFiles.empty(); }
+bool hasResults() { return analysisState.dataValid == 1 && keptCount > 0; }
 
 std::string summaryText() {
     if (!hasResults()) return "No results: open data files.";
-    const HydraulicSummary summary = summarizeHydraulics(analysisState, sums, settings);
+    const HydraulicSummary summary = summarizeHydraulics(analysisState, currentSums(), settings);
     std::string lines = hydraulicLinesText(summary, settings);
     return "Conduits = " + std::to_string(analysisState.totalElements) + lines;
 }
 
 ClassFigure currentFigure() {
-    const HydraulicSummary summary = summarizeHydraulics(analysisState, sums, settings);
-    return classFigure(sums.classes, figureTitleText(), summary.hydraulicDiameter);
+    const HydraulicSummary summary = summarizeHydraulics(analysisState, currentSums(), settings);
+    return classFigure(currentSums().classes, figureTitleText(), summary.hydraulicDiameter);
 }
 
 void renderPicture() {
@@ -157,7 +181,7 @@ void renderPicture() {
 void showValues() {
     if (dialog == nullptr) return;
     SetDlgItemTextA(dialog, IDC_SUMMARY, editLines(summaryText()).c_str());
-    SetDlgItemTextA(dialog, IDC_CLASS_TABLE, hasResults() ? editLines(classTableText(sums.classes)).c_str() : "");
+    SetDlgItemTextA(dialog, IDC_CLASS_TABLE, hasResults() ? editLines(classTableText(currentSums().classes)).c_str() : "");
     renderPicture();
     InvalidateRect(dialog, &pictureRect, TRUE);
 }
@@ -191,7 +215,7 @@ void applyFields() {
     settings = wanted;
     if (width != classWidth) {
         classWidth = width;
-        reclassify();
+        resetSums();
     }
     showValues();
 }
@@ -240,7 +264,7 @@ struct TableChoice {
 };
 
 constexpr TableChoice TABLE_CHOICES[] = {
-    {"class table", [] { return classTableText(sums.classes); }},
+    {"class table", [] { return classTableText(currentSums().classes); }},
     {"per-conduit table", perConduitText},
 };
 
@@ -368,13 +392,14 @@ void openHydraulicsWindow(HWND owner) {
 bool isHydraulicsDialogMessage(MSG* message) { return dialog != nullptr && IsDialogMessageA(dialog, message) != FALSE; }
 
 void hydraulicsFileLoaded(const AnalysisState& state) {
-    addFileToHydraulicSums(sums, state);
-    keptFiles.push_back(keptFileOf(state));
+    if (keptCount == keptFiles.size()) keptFiles.emplace_back();
+    keepFile(keptFiles[keptCount], state);
+    ++keptCount;
 }
 
 void clearHydraulics() {
-    resetHydraulicSums(sums, classWidth);
-    keptFiles.clear();
+    resetSums();
+    keptCount = 0;
 }
 
 void refreshHydraulicsWindow() { showValues(); }

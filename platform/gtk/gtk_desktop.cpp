@@ -884,6 +884,20 @@ void addFilters(GtkFileChooser* chooser, const OpenDialogFacts& request) {
     }
 }
 
+// A closed chooser goes out of sight at once and is taken apart when the program is next
+// idle: tearing down a folder view of thousands of files takes tens of milliseconds that
+// the person would otherwise wait before the chosen files even begin to load.
+void destroyWhenIdle(GtkWidget* chooser) {
+    gtk_widget_hide(chooser);
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT_IDLE,
+        [](gpointer widget) -> gboolean {
+            gtk_widget_destroy(static_cast<GtkWidget*>(widget));
+            return G_SOURCE_REMOVE;
+        },
+        chooser, nullptr);
+}
+
 // The filter chosen when the dialog closed, from 1; the one asked for when none is.
 DWORD chosenFilterIndex(GtkFileChooser* chooser, const OpenDialogFacts& request) {
     GtkFileFilter* chosen = gtk_file_chooser_get_filter(chooser);
@@ -917,7 +931,7 @@ FileChoice GtkDesktop::runOpenDialog(const OpenDialogFacts& request) {
         choice.chosen = !choice.paths.empty();
         choice.filterIndex = chosenFilterIndex(GTK_FILE_CHOOSER(chooser), request);
     }
-    gtk_widget_destroy(chooser);
+    destroyWhenIdle(chooser);
     return choice;
 }
 

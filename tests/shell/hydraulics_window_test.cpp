@@ -186,9 +186,11 @@ TEST_F(HydraulicsWindow, SavesTheReportsFigureAndTable) {
 }
 
 // "Every conduit (CSV)", the dialog's second filter, saves the report's per-conduit table;
-// the first filter keeps the class table.
+// the first filter keeps the class table. What a Clear put aside (the window reuses its
+// memory) is never saved again.
 TEST_F(HydraulicsWindow, SavesEveryConduitAsTheReportListsThem) {
-    session("pick . a.dat c.dat\nmenu File/Open...\nmenu View/Hydraulics and classes...\n"
+    session("pick . b.dat c.dat a.dat\nmenu File/Open...\nmenu File/Clear\n"
+            "pick . a.dat c.dat\nmenu File/Open...\nmenu View/Hydraulics and classes...\n"
             "filter 2\ntype " + path("conduits.csv") + "\nclick 1007\n"
             "filter 1\ntype " + path("classes.csv") + "\nclick 1007\n");
     EXPECT_EQ(readFile(dir_ / "conduits.csv"), report("--per-conduit '" + path("a.dat") + "' '" + path("c.dat") + "'"));
