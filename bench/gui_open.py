@@ -148,7 +148,9 @@ def main():
         window_times = []
         with Rig() as rig:
             session = Session(rig, rig.launch([program], cwd=folder)).wait_ready()
-            one_window_open(rig, session)  # warm
+            # The first Open after start also faults in the memory the window keeps for a
+            # study (kept across Clear for the next one); shown beside the rest.
+            first = one_window_open(rig, session)
             for _ in range(args.runs):
                 window_times.append(one_window_open(rig, session))
             session.program.end()
@@ -165,6 +167,7 @@ def main():
               f"(runs {runs(window_times, 0)}), processor {median(window_times, 1) * 1000:8.1f} ms "
               f"(runs {runs(window_times, 1)}); note boxes answered per Open: "
               f"{', '.join(str(t[2]) for t in window_times)}")
+        print(f"window, the first Open after start: wall {first[0] * 1000:.1f} ms, processor {first[1] * 1000:.1f} ms")
         for what, k in (("wall", 0), ("processor", 1)):
             ratio = median(window_times, k) / median(report_times, k)
             print(f"ratio window / report, {what} time: {ratio:.2f}x; goal {GOAL}x or less: "
