@@ -77,8 +77,8 @@ WindowPlacement lastPlace{};
 
 int32_t conduitCount(const KeptFile& file) { return file.count[0] + file.count[1] + file.count[2]; }
 
-// Keeps what the record holds of the file just loaded, in file's blocks (reused when they
-// are large enough).
+// Keeps what the record holds of the file just loaded, in the file's block (reused when it
+// is large enough).
 void keepFile(KeptFile& file, const AnalysisState& state) {
     const FileConduits conduits = fileConduitsOf(state);
     file.path.assign(state.dataFilePath, strnlen(state.dataFilePath, DATA_FILE_PATH_CAPACITY));
