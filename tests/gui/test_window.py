@@ -326,7 +326,7 @@ class OpenDialogTest(ProgramCase):
         field = self.rig.wait_find(box.accessible, atspi.ROLE_TEXT, "Unit (um, nm, mm or m):",
                                    what="the unit field, named by its label")
         self.assertEqual(wait_text(self.rig, field, "the proposed unit", lambda t: t == "um"), "um")
-        self.assertIn("vessels.csv does not say the unit of its lengths.", box.labels())
+        wait_until(lambda: "vessels.csv does not say the unit of its lengths." in box.labels(), "the question")
         self.assertEqual(box.buttons(), ["OK", "Cancel"])
         wait_until(lambda: field.getState().contains(atspi.STATE_FOCUSED), "the unit field's focus")
         self.rig.type_text(box.window.wid, "furlong")  # its text selected: typing replaces it
@@ -368,7 +368,7 @@ class OpenDialogTest(ProgramCase):
         box = session.wait_box("Pixel size", None, "Pixel size")
         field = self.rig.wait_find(box.accessible, atspi.ROLE_TEXT, what="the pixel size field")
         self.assertEqual(wait_text(self.rig, field, "the proposed size", lambda t: t == "1 um"), "1 um")
-        self.assertIn("lumina.png does not say the size of its pixels.", box.labels())
+        wait_until(lambda: "lumina.png does not say the size of its pixels." in box.labels(), "the question")
         wait_until(lambda: field.getState().contains(atspi.STATE_FOCUSED), "the field's focus")
         self.rig.type_text(box.window.wid, "0.5 um")  # its text selected: typing replaces it
         self.rig.screenshot(box.window.wid, "OpenDialogTest-pixel-size")
